@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/Script.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// Keeps every script as one JSON file and the working list in memory.
+class ScriptStore {
+public:
+    static ScriptStore& shared();
+
+    // Sets up the directories under baseDir, loads and seeds. shared() uses dataDirectoryPath().
+    explicit ScriptStore(const QString& baseDir);
+
+    const QList<Script>& scripts() const { return m_scripts; }
+    void save(const Script& script);
+    void remove(const Script& script);     // "delete" in the product's vocabulary
+    QUrl newRecordingURL() const;
+
+    QString baseDir() const { return m_baseDir; }
+    QString scriptsDir() const { return m_scriptsDir; }
+    QString recordingsDir() const { return m_recordingsDir; }
+
+    static QString dataDirectoryPath();
+    static QUrl dataDirectoryURL();
+    static QUrl recordingsDirectoryURL();
+
+private:
+    void load();
+
+    QList<Script> m_scripts;
+    QString m_baseDir;
+    QString m_scriptsDir;
+    QString m_recordingsDir;
+};

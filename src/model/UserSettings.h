@@ -1,0 +1,41 @@
+#pragma once
+
+#include "l10n/Language.h"
+#include "model/AccentColor.h"
+
+#include <QString>
+#include <QVariant>
+
+// Typed preferences over QSettings. Nothing is cached: every read and write goes to the store.
+class UserSettings {
+public:
+    static UserSettings& shared();
+    UserSettings() = default;
+
+    bool hasSeenWelcome() const;
+    void setHasSeenWelcome(bool value);
+
+    double currentFontSize() const;        // points
+    void setCurrentFontSize(double points);
+
+    double opacity() const;                // fraction 0..1
+    void setOpacity(double fraction);
+
+    AccentColor accentColor() const;
+    void setAccentColor(AccentColor accent);
+
+    bool breathingDot() const;
+    void setBreathingDot(bool value);
+
+    bool allowScreenCapture() const;
+    void setAllowScreenCapture(bool value);
+
+    Language language() const;
+    void setLanguage(Language language);   // only L10n::setLanguage calls this
+
+    // Raw access for keys owned elsewhere (recognition credentials, service host).
+    QVariant value(const QString& key, const QVariant& fallback = {}) const;
+    void setValue(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+    bool contains(const QString& key) const;
+};

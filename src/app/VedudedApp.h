@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+class MainMenu;
+class QWidget;
+class TransparentWindow;
+class VedudedContentView;
+
+// The application object: runs the launch, owns the main window and its view for the whole run,
+// installs the menu and answers the named commands. Commands are slots, so menu items and buttons
+// can send them by name (QMetaObject::invokeMethod(app, "newScript")).
+class VedudedApp : public QObject {
+    Q_OBJECT
+public:
+    explicit VedudedApp(QObject* parent = nullptr);
+    ~VedudedApp() override;
+
+    // The app object of this run (the last one constructed and still alive), or null.
+    static VedudedApp* current();
+
+    TransparentWindow* window() const { return m_window.data(); }
+    VedudedContentView* contentView() const { return m_contentView.data(); }
+    MainMenu* menu() const { return m_menu; }
+
+    // The handler the preferences window calls after every change; holds this app weakly.
+    // The main view's preferences button hands the same handler to PreferencesWindow::present.
+    std::function<void()> preferencesChangeHandler();
+
+    // Sets the window's sharing state from allowScreenCapture (true: visible to capture).
+    // Returns whether the window system took it; the setting and the log lines stand either way.
+    static bool applyCaptureRule(QWidget* window, bool allowScreenCapture);
+
+    // Replaceable platform seams (tests swap them). Defaults: QDesktopServices::openUrl, a modal
+    // QMessageBox whose buttons answer 1000, 1001, 1002 in order, the desktop's sound settings,
+    // the recorder's permission calls, QCoreApplication::quit.
+    std::function<void(const QUrl&)> openUrl;
+    std::function<int(const QString& text, const QString& informativeText, const QStringList& buttons)> runAlert;
+    std::function<void()> openSoundSettings;
+    std::function<QString()> microphonePermissionStatus;
+    std::function<void(std::function<void(bool granted)>)> requestMicrophonePermission;
+    std::function<void()> terminate;
+
+public slots:
+    // Launch sequence; call once after the QApplication exists (the entry queues it).
+    void applicationDidFinishLaunching();
+    // The main window closed: end the program.
+    void windowWillClose();
+    // Builds the menu from the current language's texts, replacing the previous one.
+    void setupMenu();
+
+    void showAbout();
+    void showPreferences();
+    void showWelcome();
+    void newScript();
+    void editScript();
+    void switchScript();
+    void deleteScript();
+    void startPractice();
+    void playRhythm();
+    void increaseFontMenu();
+    void decreaseFontMenu();
+    void openDataFolder();
+    void openRecordingsFolder();
+    void openLog();
+    void showMicStatus();
+
+private:
+    void showMainWindow();
+    void applyFontSize(double points);
+
+    QPointer<TransparentWindow> m_window;
+    QPointer<VedudedContentView> m_contentView;
+    MainMenu* m_menu = nullptr;
+};

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "app/AppStage.h"
+#include "app/LineStyle.h"
+#include "app/Transcriber.h"
+#include "model/Script.h"
+
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class ControlBar;
+class FadeWidget;
+class QLabel;
+class QVariantAnimation;
+class RecordingService;
+class RhythmPlayback;
+class RoundedBar;
+class TintedLabel;
+class ToolbarMiniButton;
+class WordRunView;
+struct ASRCredentials;
+
+// The teleprompter view that fills the main window and the controller of a take: owns the recorder
+// and the rhythm player, holds the current script and moves through the stages.
+//
+// The window that holds it must be translucent (WA_TranslucentBackground); the view paints its own
+// dark rounded panel.
+//
+// Tests drive it without hardware: the recorder's and the player's callbacks are public members of
+// those objects (recorder().onStateChange(...), playback().onTick(...)), and the seams below replace
+// the modal boxes, the permission request, the editor and the recognition client.
+class VedudedContentView : public QWidget {
+    Q_OBJECT
+public:
+    explicit VedudedContentView(QWidget* parent = nullptr);
+    ~VedudedContentView() override;
+
+    // --- stage and script -------------------------------------------------------------------
+    const AppStage& stage() const { return m_stage; }
+    // The single way to enter a stage (apart from the return to ready after the error alert).
+    void setStage(const AppStage& stage);
+
+    const Script& currentScript() const { return m_currentScript; }
+    // Stores the script and refreshes the lines and the control bar.
+    void setCurrentScript(const Script& script);
+
+    int currentIndex() const { return m_currentIndex; }
+    int currentWordIndex() const { return m_currentWordIndex; }
+
+    RecordingService& recorder() { return *m_recorder; }
+    RhythmPlayback& playback() { return *m_playback; }
+
+    // --- commands (the app object forwards its commands here) --------------------------------
+    void primaryAction();
+    void startPractice();
+    void playRhythm();
+    void previousLine();
+    void nextLine();
+
+    void newScript();
+    void editScript();
+    void switchScript();   // opens the editor, whose sidebar does the switching
+    void deleteScript();
+
+    // --- presentation -------------------------------------------------------------------------
+    // Refills the five line slots and the word run from the stage, script and indices, then repaints.
+    // (Hides QWidget::update(); the other overloads stay available.)
+    using QWidget::update;
+    void update();
+    StyledText styled(const QString& text, LineStyle style) const;
+    StyledText styledCurrent(const QString& text, int wordIdx) const;
+    double effectiveFontSize() const;
+    bool shouldUseWordRun() const;
+    void updateStageLabel();
+    void updateBottomHint();
+    // Re-reads the settings that affect the view (font size, accent, breathing dot).
+    void applySettings();
+    void startRecDotBreathing();
+    // Re-labels everything in the current language; connected to L10n::languageChanged.
+    void handleLanguageChange();
+    void updateCaptureButton();
+
+    // Toolbar actions.
+    void toolNewTapped();
+    void toolEditTapped();
+    void toolSwitchTapped();
+    void toolCaptureTapped();
+    void toolPrefsTapped();
+
+    // --- seams (defaults are the real thing) --------------------------------------------------
+    // The error stage's modal warning: message text, informative text; returns when dismissed.
+    std::function<void(const QString& text, const QString& informativeText)> showAlert;
+    // The delete confirmation; true when the Delete button (the first) was chosen.
+    std::function<bool(const QString& text, const QString& informativeText)> confirmDelete;
+    // Asks for microphone permission; the answer arrives on the GUI thread.
+    std::function<void(std::function<void(bool granted)>)> requestMicrophonePermission;
+    // Opens the script editor on a script with a save handler.
+    std::function<void(const Script& script, std::function<void(const Script&)> onSave)> presentEditor;
+    // Opens the preferences window (default: the app object's handler, else applySettings only).
+    std::function<void()> presentPreferences;
+    // Makes the recognition client for one take (default: the Volcengine client).
+    std::function<std::unique_ptr<Transcriber>(const ASRCredentials&)> makeTranscriber;
+
+    // --- read access for tests and the app shell ------------------------------------------------
+    QLabel* lineLabel(int slot) const;   // 0 pastTop, 1 past, 2 current, 3 next, 4 nextNext
+    StyledText lineText(int slot) const { return m_lineTexts[slot]; }
+    WordRunView* currentRun() const { return m_currentRun; }
+    ControlBar* controlBar() const { return m_controlBar; }
+    QString stageLabelText() const;
+    QColor stageLabelColor() const;
+    QColor recDotColor() const;
+    QString titleLabelText() const;
+    QString bottomHintText() const;
+    double levelFillWidth() const;
+    double progressFillWidth() const;
+    double cornerRadius() const { return m_cornerRadius; }
+    double topBarAlpha() const;
+    double levelBarAlpha() const;
+    double progressBarAlpha() const;
+    bool isRecDotBreathing() const;
+    ToolbarMiniButton* toolButton(int index) const;   // 0 new, 1 edit, 2 switch, 3 capture, 4 prefs
+    QString captureSymbolName() const { return m_captureSymbol; }
+    QColor captureTint() const { return m_captureTint; }
+    int layoutRefreshCount() const { return m_layoutRefreshCount; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class AlignmentTask;
+
+    void setupUI();
+    void setupToolbar();
+    void wireUp();
+    void layoutSubviews();
+    void placeCurrentRun();
+    void animateBars();
+    void setLabelText(int slot, const StyledText& text);
+    void handleLevel(float level);
+    void handleTick(int segmentIndex, int wordIndex);
+    void playByRhythm();
+    void cancelTake();
+    void makeCurrent(const Script& script);
+    void handleEditorSave(const Script& script);
+    QString currentLineText() const;
+
+    // Alignment of a finished take (see VedudedContentViewAlignment.cpp).
+    void runAlignment(const QUrl& audioURL, double duration);
+    void applyAlignmentProgress(double fraction);
+    void finishAlignment(const QUrl& audioURL, double duration, const Transcriber::Outcome& outcome);
+
+    AppStage m_stage = AppStage::ready();
+    Script m_currentScript;
+    int m_currentIndex = 0;
+    int m_currentWordIndex = -1;
+    std::unique_ptr<RecordingService> m_recorder;
+    std::unique_ptr<RhythmPlayback> m_playback;
+
+    QLabel* m_lineLabels[5] = {};
+    StyledText m_lineTexts[5];
+    WordRunView* m_currentRun = nullptr;
+    FadeWidget* m_topBar = nullptr;
+    TintedLabel* m_titleLabel = nullptr;
+    TintedLabel* m_stageLabel = nullptr;
+    RoundedBar* m_recDot = nullptr;
+    RoundedBar* m_levelBar = nullptr;
+    RoundedBar* m_levelBarFill = nullptr;
+    RoundedBar* m_progressBar = nullptr;
+    RoundedBar* m_progressBarFill = nullptr;
+    TintedLabel* m_bottomHint = nullptr;
+    ControlBar* m_controlBar = nullptr;
+    ToolbarMiniButton* m_toolNew = nullptr;
+    ToolbarMiniButton* m_toolEdit = nullptr;
+    ToolbarMiniButton* m_toolSwitch = nullptr;
+    ToolbarMiniButton* m_toolCapture = nullptr;
+    ToolbarMiniButton* m_toolPrefs = nullptr;
+    QWidget* m_toolStack = nullptr;
+    double m_levelFillWidth = 0;
+    double m_progressFillWidth = 0;
+    double m_lastLayoutHeight = 0;
+
+    double m_cornerRadius = 16;
+    QString m_captureSymbol;
+    QColor m_captureTint;
+    bool m_takeCancelled = false;
+    int m_layoutRefreshCount = 0;
+    QVariantAnimation* m_barsAnimation = nullptr;
+    QVariantAnimation* m_breathe = nullptr;
+    bool m_languageObserved = false;
+};

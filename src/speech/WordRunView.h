@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QColor>
+#include <QEasingCurve>
+#include <QElapsedTimer>
+#include <QFont>
+#include <QList>
+#include <QRectF>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <climits>
+#include <utility>
+#include <vector>
+
+// The words of the current line, each drawn on its own, wrapped greedily into centred rows. During
+// playback the current word is highlighted and its neighbours fade out around it.
+class WordRunView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Mode { idle, tracking };
+
+    // Distance carried for every word when there is no current word; styled like a far upcoming word.
+    static constexpr int noDistance = INT_MAX;
+    static constexpr double currentScale = 1.05;
+    static constexpr int trackingDurationMs = 180;
+    static constexpr int idleDurationMs = 150;
+
+    // How one word looks now and where it is heading. `color`/`scale` are the settled (target) style;
+    // while an animation runs the drawn values move from `fromColor`/`fromScale` towards them.
+    struct WordStyle {
+        QColor color;
+        double scale = 1.0;
+        QColor fromColor;
+        double fromScale = 1.0;
+        qint64 startMs = 0;      // on the view's clock
+        int durationMs = 0;      // 0: not animated
+        bool idleEasing = false; // idle changes use the default curve, tracking ones the overshooting one
+    };
+
+    // One styling call of the last change, in the order they were made.
+    struct Restyle {
+        int index;
+        int distance;
+        bool animated;
+    };
+
+    explicit WordRunView(QWidget* parent = nullptr);
+
+    const QStringList& words() const { return m_words; }
+    // Replaces the words when they differ (rebuild, style, layout), then moves the highlight without animation.
+    void setWords(const QStringList& words, int currentIdx);
+    void setCurrent(int index, bool animated = true);
+    void setMode(Mode mode, bool animated);
+
+    int currentIdx() const { return m_currentIdx; }
+    Mode mode() const { return m_mode; }
+
+    double fontSize() const { return m_fontSize; }
+    void setFontSize(double points);   // always rebuilds and lays out
+    QColor accentColor() const { return m_accentColor; }
+    void setAccentColor(const QColor& color);   // always restyles every word, not animated
+
+    // The font every word is drawn in; the host uses it to reserve the line's space.
+    static QFont wordFont(double fontSize);
+    // The overshooting curve of tracking changes, and the default one of idle changes.
+    static QEasingCurve trackingEasing();
+    static QEasingCurve idleEasing();
+
+    // Inspection: laid-out word boxes (widget coordinates, before the current word's scale), the
+    // half-open index range of each row, per-word style and the styling calls of the last change.
+    const QList<QRectF>& wordRects() const { return m_rects; }
+    const QList<std::pair<int, int>>& lineRanges() const { return m_lineRanges; }
+    double lineHeight() const { return m_lineHeight; }
+    const WordStyle& wordStyle(int index) const { return m_styles.at(index); }
+    int wordCount() const { return int(m_styles.size()); }
+    const std::vector<Restyle>& lastRestyles() const { return m_lastRestyles; }
+    QList<int> lastRestyledIndices() const;   // distinct, ascending
+    bool isAnimating() const { return m_animTimer.isActive(); }
+    // The colour and scale drawn for a word `elapsedMs` after its change started.
+    std::pair<QColor, double> presented(int index, qint64 elapsedMs) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuildLayers();
+    void layoutLayers();
+    void styleLayer(int index, int distance, bool animated);
+    void restyleAll(bool animated);
+    int distanceFor(int index, int current) const;
+    void beginChange();
+    void tick();
+
+    QStringList m_words;
+    int m_currentIdx = -1;
+    Mode m_mode = Mode::idle;
+    double m_fontSize = 28;
+    QColor m_accentColor{255, 149, 0};
+    std::vector<WordStyle> m_styles;   // one per word, same order as m_words
+    QList<std::pair<int, int>> m_lineRanges;
+    QList<QRectF> m_rects;
+    QList<qreal> m_wordWidths;
+    double m_lineHeight = 0;
+    QFont m_font;
+
+    std::vector<Restyle> m_lastRestyles;
+    QElapsedTimer m_clock;
+    QTimer m_animTimer;
+};

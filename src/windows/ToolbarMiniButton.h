@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QPixmap>
+
+// The small square icon buttons of the main view's top toolbar.
+class ToolbarMiniButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int side = 26;
+    static QColor restingTint() { return QColor::fromRgbF(1, 1, 1, 0.55f); }
+
+    ToolbarMiniButton(const QString& systemSymbol, const QString& tooltip, QWidget* parent = nullptr);
+
+    // The capture toggle changes its icon and tint after construction; hovering out restores the
+    // resting tint until the next call.
+    void setSymbol(const QString& systemSymbol);
+    QString symbol() const { return m_symbol; }
+    bool hasImage() const { return !m_image.isNull(); }
+    void setContentTint(const QColor& tint);
+    QColor contentTint() const { return m_tint; }
+    QColor backgroundColor() const { return m_background; }
+    bool isHovered() const { return m_hovered; }
+
+    QSize sizeHint() const override { return {side, side}; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void renderImage();
+
+    QString m_symbol;
+    QPixmap m_image;
+    QColor m_background;
+    QColor m_tint;
+    bool m_hovered = false;
+};

@@ -54,7 +54,8 @@ struct Script {
     bool hasRhythm() const { return rhythm && !rhythm->segments.isEmpty(); }
     static Script demo();
 
-    // The file form: sorted members, indented, UTF-8, whole-second UTC dates.
+    // The file form: sorted members, indented, UTF-8, whole-second UTC dates. Empty when a value has no JSON
+    // form: an invalid date or one outside years 1-9999, or a NaN or infinite number.
     QByteArray toJson() const;
     // Any missing/mistyped required member or nested failure fails the whole script.
     static std::optional<Script> fromJson(const QByteArray& bytes);

@@ -1,13 +1,6 @@
-#include <QApplication>
-#include <QWidget>
+#include "app/AppLauncher.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("Lumora");
-    QCoreApplication::setOrganizationDomain("lumora.ai");
-    QCoreApplication::setApplicationName("Veduded");
-    QWidget w;
-    w.show();
-    return app.exec();
+    return AppLauncher::main(argc, argv);
 }

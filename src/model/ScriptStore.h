@@ -23,12 +23,16 @@ public:
     QString scriptsDir() const { return m_scriptsDir; }
     QString recordingsDir() const { return m_recordingsDir; }
 
+    // These go through shared(), so the first call sets the store up.
     static QString dataDirectoryPath();
     static QUrl dataDirectoryURL();
     static QUrl recordingsDirectoryURL();
 
 private:
+    // The per-user data folder + "LumoraVeduded"; stops the program when the folder cannot be had.
+    static QString locateDataDirectory();
     void load();
+    QString scriptFilePath(const QUuid& id) const;
 
     QList<Script> m_scripts;
     QString m_baseDir;

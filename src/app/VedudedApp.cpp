@@ -1,0 +1,325 @@
+#include "app/VedudedApp.h"
+
+#include "app/MainMenu.h"
+#include "app/TransparentWindow.h"
+#include "app/VedudedContentView.h"
+#include "l10n/L10n.h"
+#include "log/LumoraLogger.h"
+#include "model/ScriptStore.h"
+#include "model/UserSettings.h"
+#include "platform/CaptureExclusion.h"
+#include "platform/SoundSettings.h"
+#include "platform/WindowStacking.h"
+#include "speech/ASRCredentials.h"
+#include "speech/RecordingService.h"
+#include "windows/AboutWindow.h"
+#include "windows/PreferencesWindow.h"
+#include "windows/WelcomeWindow.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+QPointer<VedudedApp> s_current;
+
+constexpr double fontMenuMinimum = 14;
+constexpr double fontMenuMaximum = 78;
+constexpr double fontMenuStep = 2;
+
+int runMessageBox(const QString& text, const QString& informativeText, const QStringList& buttons)
+{
+    QMessageBox box;
+    box.setIcon(QMessageBox::Information);
+    box.setText(text);
+    box.setInformativeText(informativeText);
+    QList<QAbstractButton*> added;
+    for (const QString& title : buttons)
+        added.append(box.addButton(title, QMessageBox::ActionRole));
+    if (!added.isEmpty()) {
+        // Escape and the window's close button count as the last button.
+        box.setEscapeButton(added.last());
+        box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
+    }
+    box.exec();
+    const qsizetype index = added.indexOf(box.clickedButton());
+    return 1000 + int(index < 0 ? added.size() - 1 : index);
+}
+
+} // namespace
+
+VedudedApp::VedudedApp(QObject* parent) : QObject(parent)
+{
+    s_current = this;
+    openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    runAlert = runMessageBox;
+    openSoundSettings = [] {
+        if (!::openSoundSettings())
+            logDebug(QStringLiteral("[manual] no sound settings program on this desktop"));
+    };
+    microphonePermissionStatus = [] { return RecordingService::microphonePermissionStatus(); };
+    requestMicrophonePermission = [](std::function<void(bool)> completion) {
+        RecordingService::requestMicrophonePermission(std::move(completion));
+    };
+    terminate = [] { QCoreApplication::quit(); };
+}
+
+VedudedApp::~VedudedApp()
+{
+    delete m_menu;
+    m_menu = nullptr;
+    if (m_window) {
+        m_window->onClose = nullptr;
+        delete m_window.data();
+    }
+}
+
+VedudedApp* VedudedApp::current()
+{
+    return s_current.data();
+}
+
+void VedudedApp::applicationDidFinishLaunching()
+{
+    const QString bundle = QGuiApplication::desktopFileName();
+    logInfo(QStringLiteral("App launched · build ") + (bundle.isEmpty() ? QStringLiteral("?") : bundle));
+    logInfo(QStringLiteral("Mic permission: ") + microphonePermissionStatus());
+    // First use of the store: it makes its directories, loads and seeds before any window exists.
+    ScriptStore::shared();
+    logInfo(QStringLiteral("Data dir: ") + ScriptStore::dataDirectoryPath());
+
+    // Only makes the system ask early; nothing waits for the answer.
+    QTimer::singleShot(0, this, [this] {
+        requestMicrophonePermission([](bool granted) {
+            logInfo(QStringLiteral("Mic permission after request: ")
+                    + (granted ? QStringLiteral("granted") : QStringLiteral("denied")));
+        });
+    });
+
+    if (UserSettings::shared().hasSeenWelcome()) {
+        showMainWindow();
+    } else {
+        QPointer<VedudedApp> weak(this);
+        WelcomeWindow::present([weak] {
+            if (weak)
+                weak->showMainWindow();
+        });
+    }
+}
+
+void VedudedApp::showMainWindow()
+{
+    if (m_window)
+        return;   // once per launch
+
+    m_contentView = new VedudedContentView();
+
+    auto* window = new TransparentWindow();
+    window->setContentView(m_contentView);
+    window->setWindowTitle(QStringLiteral("Lumora Veduded"));
+    window->setWindowOpacity(UserSettings::shared().opacity());
+    QPointer<VedudedApp> weak(this);
+    window->onClose = [weak] {
+        if (weak)
+            weak->windowWillClose();
+    };
+    window->onContextMenu = [weak](const QPoint& globalPos) {
+        if (weak && weak->m_menu)
+            weak->m_menu->popup(globalPos);
+    };
+    const bool allow = UserSettings::shared().allowScreenCapture();
+    const bool honoured = applyCaptureRule(window, allow);
+    logInfo(QStringLiteral("[window] sharingType=")
+            + (allow ? QStringLiteral("readWrite (visible to capture)") : QStringLiteral("none (hidden from capture)")));
+    if (!allow && !honoured)
+        logInfo(QStringLiteral("[window] this window system cannot withhold windows from capture (")
+                + QGuiApplication::platformName() + QStringLiteral("); the window stays visible to recordings"));
+
+    m_window = window;
+    window->show();
+    window->raise();
+    window->activateWindow();
+    applyOverlayStacking(window);
+
+    setupMenu();
+    connect(&L10n::shared(), &L10n::languageChanged, this, &VedudedApp::setupMenu, Qt::UniqueConnection);
+
+    const QString rule(45, QChar(0x2500));
+    const QString version = QCoreApplication::applicationVersion();
+    logInfo(rule);
+    logInfo(QStringLiteral("Lumora Veduded v") + (version.isEmpty() ? QStringLiteral("?") : version));
+    logInfo(rule);
+    logInfo(QStringLiteral("Data dir: ") + ScriptStore::dataDirectoryPath());
+    QString source = QStringLiteral("bundled");
+    if (ASRCredentials::fromUserDefaults())
+        source = QStringLiteral("custom");
+    else if (ASRCredentials::fromKestrelnote())
+        source = QStringLiteral("kestrelnote");
+    logInfo(QStringLiteral("ASR credentials: ") + source + QStringLiteral(" (app_id: ")
+            + ASRCredentials::automatic().appID + QStringLiteral(")"));
+}
+
+void VedudedApp::windowWillClose()
+{
+    if (terminate)
+        terminate();
+}
+
+void VedudedApp::setupMenu()
+{
+    if (!m_menu)
+        m_menu = new MainMenu(this, m_window);
+    m_menu->rebuild();
+}
+
+bool VedudedApp::applyCaptureRule(QWidget* window, bool allowScreenCapture)
+{
+    return applyCaptureExclusion(window, !allowScreenCapture);
+}
+
+std::function<void()> VedudedApp::preferencesChangeHandler()
+{
+    QPointer<VedudedApp> weak(this);
+    return [weak] {
+        if (weak && weak->m_contentView)
+            weak->m_contentView->applySettings();
+        if (weak && weak->m_window)
+            weak->m_window->setWindowOpacity(UserSettings::shared().opacity());
+        const bool allow = UserSettings::shared().allowScreenCapture();
+        if (weak && weak->m_window)
+            applyCaptureRule(weak->m_window, allow);
+        logInfo(QStringLiteral("[settings] sharingType updated → ")
+                + (allow ? QStringLiteral("readWrite") : QStringLiteral("none")));
+    };
+}
+
+void VedudedApp::showAbout()
+{
+    AboutWindow::present();
+}
+
+void VedudedApp::showPreferences()
+{
+    PreferencesWindow::present(preferencesChangeHandler());
+}
+
+void VedudedApp::showWelcome()
+{
+    WelcomeWindow::present([] {});
+}
+
+void VedudedApp::newScript()
+{
+    if (m_contentView)
+        m_contentView->newScript();
+}
+
+void VedudedApp::editScript()
+{
+    if (m_contentView)
+        m_contentView->editScript();
+}
+
+void VedudedApp::switchScript()
+{
+    if (m_contentView)
+        m_contentView->switchScript();
+}
+
+void VedudedApp::deleteScript()
+{
+    if (m_contentView)
+        m_contentView->deleteScript();
+}
+
+void VedudedApp::startPractice()
+{
+    if (m_contentView)
+        m_contentView->startPractice();
+}
+
+void VedudedApp::playRhythm()
+{
+    if (m_contentView)
+        m_contentView->playRhythm();
+}
+
+void VedudedApp::increaseFontMenu()
+{
+    applyFontSize(std::min(UserSettings::shared().currentFontSize() + fontMenuStep, fontMenuMaximum));
+}
+
+void VedudedApp::decreaseFontMenu()
+{
+    applyFontSize(std::max(UserSettings::shared().currentFontSize() - fontMenuStep, fontMenuMinimum));
+}
+
+void VedudedApp::applyFontSize(double points)
+{
+    UserSettings::shared().setCurrentFontSize(points);
+    if (m_contentView) {
+        m_contentView->applySettings();
+        m_contentView->updateGeometry();
+        QCoreApplication::postEvent(m_contentView, new QEvent(QEvent::LayoutRequest));
+    }
+}
+
+void VedudedApp::openDataFolder()
+{
+    openUrl(ScriptStore::dataDirectoryURL());
+    logInfo(QStringLiteral("[menu] openDataFolder: ") + ScriptStore::dataDirectoryPath());
+}
+
+void VedudedApp::openRecordingsFolder()
+{
+    const QUrl url = ScriptStore::recordingsDirectoryURL();
+    openUrl(url);
+    logInfo(QStringLiteral("[menu] openRecordingsFolder: ") + url.toLocalFile());
+}
+
+void VedudedApp::openLog()
+{
+    const QString path = LumoraLogger::logPath();
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        // NewOnly: should the logger create the file meanwhile, its lines are never overwritten.
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            file.write(QStringLiteral("(Lumora 还没产生日志)").toUtf8());
+    }
+    openUrl(QUrl::fromLocalFile(path));
+}
+
+void VedudedApp::showMicStatus()
+{
+    const QString text = L(L10nKey::micStatusTitle, {microphonePermissionStatus()});
+    const QString info = L(L10nKey::micStatusDenied) + QStringLiteral("\n\n") + L(L10nKey::micStatusNotAsked)
+        + QStringLiteral("\n\n") + ScriptStore::dataDirectoryPath() + QStringLiteral("\n") + LumoraLogger::logPath();
+    const int response = runAlert(text, info,
+                                  {L(L10nKey::micStatusRequestPerm), L(L10nKey::micStatusOpenSettings),
+                                   L(L10nKey::micStatusClose)});
+    switch (response) {
+    case 1000:
+        // After the dialog has closed, on the next turn of the event loop.
+        QTimer::singleShot(0, this, [this] {
+            requestMicrophonePermission([](bool granted) {
+                logInfo(QStringLiteral("[manual] mic permission request → ")
+                        + (granted ? QStringLiteral("true") : QStringLiteral("false")));
+            });
+        });
+        break;
+    case 1001:
+        openSoundSettings();
+        break;
+    default:
+        break;
+    }
+}

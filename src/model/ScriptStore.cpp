@@ -1,0 +1,133 @@
+#include "model/ScriptStore.h"
+
+#include "l10n/L10n.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+ScriptStore& ScriptStore::shared()
+{
+    // Never destroyed: other singletons may still save while the program shuts down.
+    static ScriptStore* const store = new ScriptStore(locateDataDirectory());
+    return *store;
+}
+
+QString ScriptStore::locateDataDirectory()
+{
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (root.isEmpty())
+        qFatal("Cannot locate the per-user data folder (is HOME set?)");
+    std::error_code error;
+    const std::filesystem::path rootPath(QFile::encodeName(root).toStdString());
+    std::filesystem::create_directories(rootPath, error);
+    if (!error && !std::filesystem::is_directory(rootPath, error) && !error)
+        error = std::make_error_code(std::errc::not_a_directory);
+    if (error)
+        qFatal("Cannot create the per-user data folder %s: %s", qPrintable(root), error.message().c_str());
+    return QDir(root).filePath(QStringLiteral("LumoraVeduded"));
+}
+
+ScriptStore::ScriptStore(const QString& baseDir)
+    : m_baseDir(baseDir)
+    , m_scriptsDir(QDir(baseDir).filePath(QStringLiteral("scripts")))
+    , m_recordingsDir(QDir(baseDir).filePath(QStringLiteral("Recordings")))
+{
+    // Failures show up later as failed reads and writes.
+    QDir().mkpath(m_scriptsDir);
+    QDir().mkpath(m_recordingsDir);
+    load();
+    if (m_scripts.isEmpty())
+        save(Script(L(L10nKey::defaultScriptTitle)));
+}
+
+void ScriptStore::load()
+{
+    const QDir dir(m_scriptsDir);
+    if (!dir.exists())
+        return;
+    // Name order keeps scripts with equal update times in the same order from one start to the next.
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QList<Script> loaded;
+    for (const QFileInfo& entry : entries) {
+        if (entry.suffix() != QLatin1StringView("json"))
+            continue;
+        QFile file(entry.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // Unreadable and undecodable files stay on disk untouched.
+        if (std::optional<Script> script = Script::fromJson(file.readAll()))
+            loaded.append(std::move(*script));
+    }
+    std::stable_sort(loaded.begin(), loaded.end(),
+                     [](const Script& a, const Script& b) { return a.updatedAt > b.updatedAt; });
+    m_scripts = std::move(loaded);
+}
+
+QString ScriptStore::scriptFilePath(const QUuid& id) const
+{
+    // Only the decoded id names a file, so nothing read from disk can point a write elsewhere.
+    return QDir(m_scriptsDir).filePath(uuidUpperText(id) + QStringLiteral(".json"));
+}
+
+void ScriptStore::save(const Script& script)
+{
+    Script copy = script;
+    copy.updatedAt = QDateTime::currentDateTimeUtc();
+
+    const auto found = std::find_if(m_scripts.begin(), m_scripts.end(),
+                                    [&copy](const Script& entry) { return entry.id == copy.id; });
+    if (found != m_scripts.end())
+        *found = copy;
+    else
+        m_scripts.prepend(copy);
+
+    const QByteArray bytes = copy.toJson();
+    if (bytes.isEmpty())
+        return;
+    // A torn file would be skipped as unreadable at the next start and the script lost, so the new
+    // content goes to a temporary file that replaces the old one only once it is complete.
+    QSaveFile file(scriptFilePath(copy.id));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        file.commit();   // discards the temporary file
+        return;
+    }
+    file.commit();
+}
+
+void ScriptStore::remove(const Script& script)
+{
+    m_scripts.removeIf([&script](const Script& entry) { return entry.id == script.id; });
+    QFile::remove(scriptFilePath(script.id));
+}
+
+QUrl ScriptStore::newRecordingURL() const
+{
+    return QUrl::fromLocalFile(
+        QDir(m_recordingsDir).filePath(uuidUpperText(QUuid::createUuid()) + QStringLiteral(".caf")));
+}
+
+QString ScriptStore::dataDirectoryPath()
+{
+    return shared().baseDir();
+}
+
+QUrl ScriptStore::dataDirectoryURL()
+{
+    return QUrl::fromLocalFile(shared().baseDir());
+}
+
+QUrl ScriptStore::recordingsDirectoryURL()
+{
+    return QUrl::fromLocalFile(shared().recordingsDir());
+}

@@ -1,5 +1,6 @@
 #include "platform/MicrophonePermission.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QMediaDevices>
 #include <QTimer>

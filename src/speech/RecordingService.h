@@ -81,7 +81,8 @@ private:
     std::optional<QElapsedTimer> m_startedAt;
     std::optional<QUrl> m_outputURL;
     std::unique_ptr<RecordingWriter> m_writer;
-    quint64 m_resetGeneration = 0;
+    quint64 m_resetGeneration = 0;   // a scheduled return to idle acts only if no reset came between
+    QByteArray m_carry;              // odd trailing byte of the last read, completed by the next one
 
     // Level of the current interval: sum of squared samples (full scale = 1) and their count.
     double m_levelSumSquares = 0;

@@ -82,6 +82,16 @@ VedudedApp::~VedudedApp()
     }
 }
 
+TransparentWindow* VedudedApp::window() const
+{
+    return m_window.data();
+}
+
+VedudedContentView* VedudedApp::contentView() const
+{
+    return m_contentView.data();
+}
+
 VedudedApp* VedudedApp::current()
 {
     return s_current.data();

@@ -24,8 +24,8 @@ public:
     // The app object of this run (the last one constructed and still alive), or null.
     static VedudedApp* current();
 
-    TransparentWindow* window() const { return m_window.data(); }
-    VedudedContentView* contentView() const { return m_contentView.data(); }
+    TransparentWindow* window() const;             // null until the main window is shown
+    VedudedContentView* contentView() const;       // null until the main window is shown
     MainMenu* menu() const { return m_menu; }
 
     // The handler the preferences window calls after every change; holds this app weakly.

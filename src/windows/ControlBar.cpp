@@ -1,0 +1,141 @@
+#include "windows/ControlBar.h"
+
+#include "l10n/L10n.h"
+#include "windows/MiniButton.h"
+#include "windows/PrimaryButton.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+ControlBar::ControlBar(QWidget* parent)
+    : QWidget(parent)
+{
+    m_primaryBtn = new PrimaryButton;
+    m_prevBtn = new MiniButton(QStringLiteral("chevron.up"), L(L10nKey::tooltipPrevLine));
+    m_nextBtn = new MiniButton(QStringLiteral("chevron.down"), L(L10nKey::tooltipNextLine));
+
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+    setFixedHeight(barHeight);
+
+    connect(m_primaryBtn, &QAbstractButton::clicked, this, [this] { primaryTapped(); });
+
+    m_navStack = new QWidget;
+    auto* navLayout = new QHBoxLayout(m_navStack);
+    navLayout->setContentsMargins(0, 0, 0, 0);
+    navLayout->setSpacing(navSpacing);
+    navLayout->addWidget(m_prevBtn);
+    navLayout->addWidget(m_nextBtn);
+    m_navStack->setFixedSize(navLayout->sizeHint());
+    connect(m_prevBtn, &QAbstractButton::clicked, this, [this] { prevTapped(); });
+    connect(m_nextBtn, &QAbstractButton::clicked, this, [this] { nextTapped(); });
+
+    // The primary button is added last so that it lies on top.
+    m_navStack->setParent(this);
+    m_primaryBtn->setParent(this);
+    placeChildren();
+}
+
+int ControlBar::alignPercent(double progress)
+{
+    // Progress is a finite fraction in practice; anything else is kept inside 0..100 rather than shown raw.
+    if (!std::isfinite(progress))
+        return 0;
+    return int(std::trunc(std::clamp(progress, 0.0, 1.0) * 100));
+}
+
+void ControlBar::update(const AppStage& stage, bool hasRhythm)
+{
+    using Kind = AppStage::Kind;
+    using Style = PrimaryButton::Style;
+    switch (stage.kind) {
+    case Kind::ready:
+        if (hasRhythm)
+            m_primaryBtn->configure(L(L10nKey::btnPlayRhythm), QStringLiteral("play.fill"), Style::violet);
+        else
+            m_primaryBtn->configure(L(L10nKey::btnStartRecording), QStringLiteral("record.circle.fill"), Style::red);
+        m_navStack->setVisible(hasRhythm);
+        m_prevBtn->setEnabled(hasRhythm);
+        m_nextBtn->setEnabled(hasRhythm);
+        m_primaryBtn->setEnabled(true);
+        break;
+    case Kind::playing:
+        m_primaryBtn->configure(L(L10nKey::btnPause), QStringLiteral("pause.fill"), Style::violet);
+        m_navStack->setVisible(true);
+        m_prevBtn->setEnabled(true);
+        m_nextBtn->setEnabled(true);
+        m_primaryBtn->setEnabled(true);
+        break;
+    case Kind::recording:
+        m_primaryBtn->configure(L(L10nKey::btnStopRecording), QStringLiteral("stop.fill"), Style::red);
+        m_navStack->setVisible(false);
+        m_primaryBtn->setEnabled(true);
+        break;
+    case Kind::error:
+        m_primaryBtn->configure(L(L10nKey::btnStartRecording), QStringLiteral("record.circle.fill"), Style::red);
+        m_navStack->setVisible(false);
+        m_primaryBtn->setEnabled(true);
+        break;
+    case Kind::aligning:
+        m_primaryBtn->configure(L(L10nKey::btnAligning, {alignPercent(stage.progress)}), QStringLiteral("waveform"),
+                                Style::processing);
+        m_primaryBtn->setEnabled(false);
+        m_navStack->setVisible(false);
+        break;
+    }
+    placeChildren();
+}
+
+void ControlBar::refreshLocalization(const AppStage& stage, bool hasRhythm)
+{
+    m_prevBtn->setToolTip(L(L10nKey::tooltipPrevLine));
+    m_nextBtn->setToolTip(L(L10nKey::tooltipNextLine));
+    update(stage, hasRhythm);
+}
+
+void ControlBar::primaryTapped()
+{
+    if (onPrimary)
+        onPrimary();
+}
+
+void ControlBar::prevTapped()
+{
+    if (onPrev)
+        onPrev();
+}
+
+void ControlBar::nextTapped()
+{
+    if (onNext)
+        onNext();
+}
+
+QSize ControlBar::sizeHint() const
+{
+    // Wide enough for the offset primary button and the navigation pair on its left.
+    const QSize primary = m_primaryBtn->sizeHint();
+    const int leftReach = primary.width() / 2 - primaryOffsetX + navGap + m_navStack->width();
+    const int rightReach = primary.width() / 2 + primaryOffsetX;
+    return {2 * std::max(leftReach, rightReach), barHeight};
+}
+
+void ControlBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeChildren();
+}
+
+void ControlBar::placeChildren()
+{
+    const QSize primary = m_primaryBtn->sizeHint();
+    const int centreX = width() / 2 + primaryOffsetX;
+    const int centreY = height() / 2;
+    m_primaryBtn->setGeometry(centreX - primary.width() / 2, centreY - primary.height() / 2, primary.width(),
+                              primary.height());
+    const QSize nav = m_navStack->size();
+    m_navStack->move(m_primaryBtn->x() - navGap - nav.width(), centreY - nav.height() / 2);
+}

@@ -14,6 +14,7 @@
 
 class ControlBar;
 class FadeWidget;
+class PlaybackClock;
 class QLabel;
 class QVariantAnimation;
 class RecordingService;
@@ -31,12 +32,14 @@ struct ASRCredentials;
 // dark rounded panel.
 //
 // Tests drive it without hardware: the recorder's and the player's callbacks are public members of
-// those objects (recorder().onStateChange(...), playback().onTick(...)), and the seams below replace
+// those objects (recorder().onStateChange(...), playback().onTick(...)), the player runs on the clock
+// handed to the constructor (playback().tick() after moving it), and the seams below replace
 // the modal boxes, the permission request, the editor and the recognition client.
 class VedudedContentView : public QWidget {
     Q_OBJECT
 public:
-    explicit VedudedContentView(QWidget* parent = nullptr);
+    // clock: the player's time source (tests pass one they move by hand); null for the monotonic one.
+    explicit VedudedContentView(QWidget* parent = nullptr, std::shared_ptr<PlaybackClock> clock = nullptr);
     ~VedudedContentView() override;
 
     // --- stage and script -------------------------------------------------------------------
@@ -151,6 +154,8 @@ private:
     void makeCurrent(const Script& script);
     void handleEditorSave(const Script& script);
     QString currentLineText() const;
+    void layoutLineStack();
+    static std::unique_ptr<Transcriber> makeVolcengineTranscriber(const ASRCredentials& credentials);
 
     // Alignment of a finished take (see VedudedContentViewAlignment.cpp).
     void runAlignment(const QUrl& audioURL, double duration);
@@ -194,5 +199,5 @@ private:
     int m_layoutRefreshCount = 0;
     QVariantAnimation* m_barsAnimation = nullptr;
     QVariantAnimation* m_breathe = nullptr;
-    bool m_languageObserved = false;
+    bool m_shownOnce = false;
 };

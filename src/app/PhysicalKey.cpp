@@ -1,0 +1,70 @@
+#include "app/PhysicalKey.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <array>
+#include <utility>
+
+namespace {
+
+using Table = std::array<std::pair<quint32, PhysicalKey>, 7>;
+
+// X11 and Wayland report evdev codes + 8.
+constexpr Table kXkbCodes {{{65, PhysicalKey::space}, {9, PhysicalKey::escape}, {116, PhysicalKey::down},
+                            {111, PhysicalKey::up}, {26, PhysicalKey::e}, {21, PhysicalKey::equal},
+                            {20, PhysicalKey::minus}}};
+// Windows set-1 scan codes; Qt marks extended keys (the arrows) with 0x100.
+constexpr Table kWindowsCodes {{{0x39, PhysicalKey::space}, {0x01, PhysicalKey::escape}, {0x150, PhysicalKey::down},
+                                {0x148, PhysicalKey::up}, {0x12, PhysicalKey::e}, {0x0D, PhysicalKey::equal},
+                                {0x0C, PhysicalKey::minus}}};
+// macOS virtual key codes, which Qt reports as the native virtual key.
+constexpr Table kMacCodes {{{49, PhysicalKey::space}, {53, PhysicalKey::escape}, {125, PhysicalKey::down},
+                            {126, PhysicalKey::up}, {14, PhysicalKey::e}, {24, PhysicalKey::equal},
+                            {27, PhysicalKey::minus}}};
+
+PhysicalKey lookUp(const Table& table, quint32 code)
+{
+    for (const auto& [c, key] : table) {
+        if (c == code)
+            return key;
+    }
+    return PhysicalKey::none;
+}
+
+PhysicalKey fromQtKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Space:
+        return PhysicalKey::space;
+    case Qt::Key_Escape:
+        return PhysicalKey::escape;
+    case Qt::Key_Down:
+        return PhysicalKey::down;
+    case Qt::Key_Up:
+        return PhysicalKey::up;
+    case Qt::Key_E:
+        return PhysicalKey::e;
+    case Qt::Key_Equal:
+        return PhysicalKey::equal;
+    case Qt::Key_Minus:
+        return PhysicalKey::minus;
+    default:
+        return PhysicalKey::none;
+    }
+}
+
+} // namespace
+
+PhysicalKey physicalKeyOf(const QKeyEvent& event)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("cocoa") && event.nativeVirtualKey() != 0)
+        return lookUp(kMacCodes, event.nativeVirtualKey());
+    if (event.nativeScanCode() != 0) {
+        if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")))
+            return lookUp(kXkbCodes, event.nativeScanCode());
+        if (platform == QLatin1String("windows"))
+            return lookUp(kWindowsCodes, event.nativeScanCode());
+    }
+    return fromQtKey(event.key());
+}

@@ -1,0 +1,283 @@
+#include "app/VedudedContentView.h"
+
+#include "app/FadeWidget.h"
+#include "app/RoundedBar.h"
+#include "app/TintedLabel.h"
+#include "app/VedudedApp.h"
+#include "l10n/L10n.h"
+#include "log/LumoraLogger.h"
+#include "model/ScriptStore.h"
+#include "model/UserSettings.h"
+#include "speech/RecordingService.h"
+#include "speech/RhythmPlayback.h"
+#include "speech/WordRunView.h"
+#include "windows/ControlBar.h"
+#include "windows/PreferencesWindow.h"
+#include "windows/ScriptEditorWindow.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+
+VedudedContentView::VedudedContentView(QWidget* parent, std::shared_ptr<PlaybackClock> clock)
+    : QWidget(parent),
+      m_recorder(std::make_unique<RecordingService>()),
+      m_playback(std::make_unique<RhythmPlayback>(std::move(clock)))
+{
+    const QList<Script>& scripts = ScriptStore::shared().scripts();
+    // The first value is only shown; it is stored at the next assignment.
+    m_currentScript = scripts.isEmpty() ? Script::demo() : scripts.first();
+
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::StrongFocus);
+
+    showAlert = [this](const QString& text, const QString& informativeText) {
+        QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Ok, window());
+        box.setInformativeText(informativeText);
+        box.exec();
+    };
+    confirmDelete = [this](const QString& text, const QString& informativeText) {
+        QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::NoButton, window());
+        box.setInformativeText(informativeText);
+        QPushButton* deleteButton = box.addButton(L(L10nKey::dialogDelete), QMessageBox::DestructiveRole);
+        box.addButton(L(L10nKey::dialogCancel), QMessageBox::RejectRole);
+        box.setDefaultButton(deleteButton);
+        box.exec();
+        return box.clickedButton() == deleteButton;
+    };
+    requestMicrophonePermission = [](std::function<void(bool)> completion) {
+        RecordingService::requestMicrophonePermission(std::move(completion));
+    };
+    presentEditor = [](const Script& script, std::function<void(const Script&)> onSave) {
+        ScriptEditorWindow::present(script, std::move(onSave));
+    };
+    presentPreferences = [this] {
+        if (VedudedApp* app = VedudedApp::current()) {
+            PreferencesWindow::present(app->preferencesChangeHandler());
+            return;
+        }
+        QPointer<VedudedContentView> self(this);
+        PreferencesWindow::present([self] {
+            if (self)
+                self->applySettings();
+        });
+    };
+    makeTranscriber = &VedudedContentView::makeVolcengineTranscriber;
+
+    setupUI();
+    wireUp();
+
+    // Observed from the start rather than from the first show, so a view that is not yet on screen
+    // never misses a change.
+    connect(&L10n::shared(), &L10n::languageChanged, this, &VedudedContentView::handleLanguageChange);
+
+    update();
+    updateBottomHint();
+    m_controlBar->update(AppStage::ready(), m_currentScript.hasRhythm());
+    updateStageLabel();
+}
+
+VedudedContentView::~VedudedContentView()
+{
+    // The callbacks capture this view weakly, but the engines are ours: silence them before they go.
+    m_recorder->onStateChange = nullptr;
+    m_recorder->onLevel = nullptr;
+    m_playback->onTick = nullptr;
+    m_playback->onComplete = nullptr;
+}
+
+void VedudedContentView::wireUp()
+{
+    QPointer<VedudedContentView> self(this);
+    m_recorder->onLevel = [self](float level) {
+        if (self)
+            self->handleLevel(level);
+    };
+    m_recorder->onStateChange = [self](const RecordingService::State& state) {
+        if (!self)
+            return;
+        using Kind = RecordingService::State::Kind;
+        switch (state.kind) {
+        case Kind::finished:
+            if (self->m_takeCancelled) {
+                // Escape ended this take: its file stays, nothing is transcribed.
+                self->m_takeCancelled = false;
+                logInfo(QStringLiteral("[practice] take cancelled, file kept: ") + state.file.fileName());
+                return;
+            }
+            self->runAlignment(state.file, state.durationSeconds);
+            return;
+        case Kind::failed:
+            self->m_takeCancelled = false;
+            self->setStage(AppStage::error(state.message));
+            return;
+        case Kind::recording:
+            self->m_takeCancelled = false;
+            self->setStage(AppStage::recording());
+            return;
+        case Kind::idle:
+        case Kind::requesting:
+            return;
+        }
+    };
+    m_playback->onTick = [self](int segmentIndex, int wordIndex, double) {
+        if (self)
+            self->handleTick(segmentIndex, wordIndex);
+    };
+    m_playback->onComplete = [self] {
+        if (self)
+            self->setStage(AppStage::ready());
+    };
+}
+
+void VedudedContentView::setCurrentScript(const Script& script)
+{
+    m_currentScript = script;
+    ScriptStore::shared().save(script);
+    update();
+    m_controlBar->update(m_stage, m_currentScript.hasRhythm());
+}
+
+void VedudedContentView::setStage(const AppStage& stage)
+{
+    m_stage = stage;
+    updateStageLabel();
+    updateBottomHint();
+    animateBars();
+    m_controlBar->update(m_stage, m_currentScript.hasRhythm());
+
+    if (m_stage.is(AppStage::Kind::playing)) {
+        m_currentRun->setMode(WordRunView::Mode::tracking, false);
+        update();
+        return;
+    }
+    m_currentRun->setMode(WordRunView::Mode::idle, false);
+    update();
+
+    if (m_stage.is(AppStage::Kind::error)) {
+        showAlert(L(L10nKey::alertAsrFailed), m_stage.message);
+        // Only the error that raised this alert is cleared; a stage entered meanwhile stands.
+        if (!m_stage.is(AppStage::Kind::error))
+            return;
+        m_stage = AppStage::ready();
+        updateStageLabel();
+        updateBottomHint();
+        m_controlBar->update(m_stage, m_currentScript.hasRhythm());
+    }
+}
+
+void VedudedContentView::playByRhythm()
+{
+    m_playback->reset();
+    m_playback->load(*m_currentScript.rhythm);
+    m_playback->start();
+    setStage(AppStage::playing());
+}
+
+void VedudedContentView::primaryAction()
+{
+    switch (m_stage.kind) {
+    case AppStage::Kind::aligning:
+        return;
+    case AppStage::Kind::error:
+        setStage(AppStage::ready());
+        return;
+    case AppStage::Kind::ready:
+        if (m_currentScript.hasRhythm())
+            playByRhythm();
+        else
+            startPractice();
+        return;
+    case AppStage::Kind::recording:
+        m_recorder->stop();
+        return;
+    case AppStage::Kind::playing:
+        m_playback->toggle();
+        if (m_playback->isPlaying())
+            return;
+        setStage(AppStage::ready());
+        m_currentIndex = m_playback->currentIndex();
+        update();
+        return;
+    }
+}
+
+void VedudedContentView::playRhythm()
+{
+    if (!m_currentScript.rhythm) {
+        setStage(AppStage::error(L(L10nKey::errorRhythmMissing)));
+        return;
+    }
+    playByRhythm();
+}
+
+void VedudedContentView::startPractice()
+{
+    if (!m_stage.is(AppStage::Kind::ready))
+        return;
+    const qsizetype lines = m_currentScript.lines.size();
+    logInfo(QStringLiteral("[practice] start mode=%1 scriptLines=%2")
+                .arg(lines > 0 ? QStringLiteral("念稿") : QStringLiteral("口述"))
+                .arg(lines));
+
+    QPointer<VedudedContentView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->requestMicrophonePermission([self](bool granted) {
+            logInfo(QStringLiteral("[practice] mic permission = ") +
+                    (granted ? QStringLiteral("true") : QStringLiteral("false")));
+            if (!self)
+                return;
+            if (!granted) {
+                self->setStage(AppStage::error(L(L10nKey::errorMicDenied)));
+                return;
+            }
+            const QUrl saveTo = ScriptStore::shared().newRecordingURL();
+            self->m_currentIndex = 0;
+            self->m_recorder->start(saveTo);
+        });
+    });
+}
+
+void VedudedContentView::cancelTake()
+{
+    // Set before stopping: the recorder reports the finished take from inside stop().
+    m_takeCancelled = true;
+    m_recorder->stop();
+    setStage(AppStage::ready());
+}
+
+void VedudedContentView::previousLine()
+{
+    m_currentIndex = std::max(0, m_currentIndex - 1);
+    if (m_stage.is(AppStage::Kind::playing))
+        m_playback->seek(m_currentIndex);
+    update();
+}
+
+void VedudedContentView::nextLine()
+{
+    const int last = int(m_currentScript.lines.size()) - 1;
+    m_currentIndex = std::max(0, std::min(m_currentIndex + 1, last));
+    if (m_stage.is(AppStage::Kind::playing))
+        m_playback->seek(m_currentIndex);
+    update();
+}
+
+void VedudedContentView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(rect(), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+    QColor fill = QColor::fromRgbF(0.05f, 0.05f, 0.05f);
+    fill.setAlphaF(0.92f);
+    p.fillPath(panel, fill);
+}

@@ -1,0 +1,192 @@
+// Turning a finished take into a rhythm map for the current script.
+#include "app/VedudedContentView.h"
+
+#include "l10n/L10n.h"
+#include "log/LumoraLogger.h"
+#include "speech/ASRCredentials.h"
+#include "speech/VolcengineASR.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+class VolcengineTranscriber final : public Transcriber {
+public:
+    explicit VolcengineTranscriber(const ASRCredentials& credentials) : m_client(credentials) {}
+
+    void transcribe(const QUrl& audioURL, Progress progress, Completion completion) override
+    {
+        m_client.transcribe(audioURL.toLocalFile(), std::move(progress),
+                            [completion = std::move(completion)](std::optional<QList<Segment>> segments,
+                                                                 std::optional<ASRError> error) {
+                                Outcome outcome;
+                                if (error)
+                                    outcome.errorDescription = error->description();
+                                else if (segments)
+                                    outcome.segments = *segments;
+                                completion(outcome);
+                            });
+    }
+
+private:
+    VolcengineASR m_client;
+};
+
+QString credentialSourceWord()
+{
+    if (ASRCredentials::fromUserDefaults())
+        return QStringLiteral("自定义");
+    if (ASRCredentials::fromKestrelnote())
+        return QStringLiteral("Kestrelnote");
+    return QStringLiteral("内置");
+}
+
+} // namespace
+
+// One alignment pass. It owns the recognition client, so the client lives exactly as long as the pass.
+// It holds the view weakly: a Qt widget cannot be kept alive by someone else, so when the view is gone
+// (only at the end of the program) the pass still runs to its end and its result is dropped with a log
+// line. Every report of the client is moved onto the GUI thread through this object's queue, which
+// keeps them in the order they were made: all progress before the result.
+class AlignmentTask : public QObject {
+public:
+    AlignmentTask(VedudedContentView* view, const QUrl& audioURL, double duration)
+        : QObject(QCoreApplication::instance()), m_view(view), m_audioURL(audioURL), m_duration(duration)
+    {
+    }
+
+    void begin()
+    {
+        if (!m_view) {
+            deleteLater();
+            return;
+        }
+        const ASRCredentials credentials = ASRCredentials::automatic();
+        const QString source = credentialSourceWord();
+        const QString path = m_audioURL.toLocalFile();
+        const QFileInfo info(path);
+        const qint64 size = info.exists() ? info.size() : 0;
+        logInfo(QStringLiteral("[ASR] start cred=%1 file=%2 size=%3B duration=%4s")
+                    .arg(source, m_audioURL.fileName())
+                    .arg(size)
+                    .arg(QString::asprintf("%.2f", m_duration)));
+        m_view->setStage(AppStage::aligning(0));
+        if (!m_view) {
+            deleteLater();
+            return;
+        }
+
+        m_client = m_view->makeTranscriber(credentials);
+        // The raw pointer is only a queue target (the task outlives every report); the QPointer is read
+        // on the GUI thread alone.
+        AlignmentTask* target = this;
+        QPointer<AlignmentTask> self(this);
+        m_client->transcribe(
+            m_audioURL,
+            [target, self](double fraction) {
+                QMetaObject::invokeMethod(
+                    target, [self, fraction] { if (self) self->progress(fraction); }, Qt::QueuedConnection);
+            },
+            [target, self](Transcriber::Outcome outcome) {
+                QMetaObject::invokeMethod(
+                    target, [self, outcome = std::move(outcome)] { if (self) self->finish(outcome); },
+                    Qt::QueuedConnection);
+            });
+    }
+
+private:
+    void progress(double fraction)
+    {
+        if (m_view && !m_finished)
+            m_view->applyAlignmentProgress(fraction);
+    }
+
+    void finish(const Transcriber::Outcome& outcome)
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        if (m_view)
+            m_view->finishAlignment(m_audioURL, m_duration, outcome);
+        else
+            logWarn(QStringLiteral("[ASR] main view gone before the result; result dropped"));
+        deleteLater();
+    }
+
+    QPointer<VedudedContentView> m_view;
+    QUrl m_audioURL;
+    double m_duration;
+    std::unique_ptr<Transcriber> m_client;
+    bool m_finished = false;
+};
+
+std::unique_ptr<Transcriber> VedudedContentView::makeVolcengineTranscriber(const ASRCredentials& credentials)
+{
+    return std::make_unique<VolcengineTranscriber>(credentials);
+}
+
+void VedudedContentView::runAlignment(const QUrl& audioURL, double duration)
+{
+    auto* task = new AlignmentTask(this, audioURL, duration);
+    // Started as its own step on the GUI thread, after the recorder's report has returned.
+    QTimer::singleShot(0, task, [task] { task->begin(); });
+}
+
+void VedudedContentView::applyAlignmentProgress(double fraction)
+{
+    setStage(AppStage::aligning(fraction));
+}
+
+void VedudedContentView::finishAlignment(const QUrl& audioURL, double duration, const Transcriber::Outcome& outcome)
+{
+    if (outcome.errorDescription) {
+        logError(QStringLiteral("[ASR] failed: ") + *outcome.errorDescription);
+        setStage(AppStage::error(L(L10nKey::alertAsrFailed) + QLatin1Char('\n') + *outcome.errorDescription));
+        return;
+    }
+
+    const QList<Segment>& segments = outcome.segments;
+    const qsizetype n = segments.size();
+    logInfo(QStringLiteral("[ASR] done segments=%1 firstText=%2")
+                .arg(n)
+                .arg(n > 0 ? graphemePrefix(segments.first().text, 30) : QStringLiteral("(empty)")));
+    if (n == 0) {
+        setStage(AppStage::error(L(L10nKey::errorNoSpeech)));
+        return;
+    }
+
+    // The script current now, which need not be the one current when the take began.
+    Script script = m_currentScript;
+    const bool wasEmpty = script.lines.isEmpty();
+    if (wasEmpty) {
+        logInfo(QStringLiteral("[ASR] auto-filling script from ASR text (%1 sentences)").arg(n));
+        script.lines.clear();
+        for (const Segment& s : segments)
+            script.lines.append(s.text);
+        const QString& first = segments.first().text;
+        const bool placeholder = script.title.contains(QStringLiteral("示例")) ||
+                                 script.title.contains(QStringLiteral("未命名"));
+        if (placeholder && !first.isEmpty())
+            script.title = graphemePrefix(first, 12) + (graphemeCount(first) >= 13 ? QStringLiteral("\u2026") : QString());
+    }
+
+    RhythmMap map;
+    map.segments = segments;
+    map.audioFilename = audioURL.fileName();
+    map.totalDuration = duration;   // the recorder's measure, not the service's
+    map.createdAt = QDateTime::currentDateTimeUtc();
+    script.rhythm = map;
+
+    setCurrentScript(script);
+    m_currentIndex = 0;
+    logInfo(QStringLiteral("[ASR] script updated wasEmpty=%1 \u2192 lines=%2 title=%3")
+                .arg(wasEmpty ? QStringLiteral("true") : QStringLiteral("false"))
+                .arg(script.lines.size())
+                .arg(script.title));
+    m_currentIndex = 0;
+    m_currentWordIndex = -1;
+    setStage(AppStage::ready());
+}

@@ -1,0 +1,143 @@
+// Keys of the main view and its toolbar.
+#include "app/VedudedContentView.h"
+
+#include "app/PhysicalKey.h"
+#include "app/VedudedApp.h"
+#include "l10n/L10n.h"
+#include "log/LumoraLogger.h"
+#include "model/UserSettings.h"
+#include "speech/RecordingService.h"
+#include "speech/RhythmPlayback.h"
+#include "windows/ToolbarMiniButton.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+
+namespace {
+
+// The view's own bounds for the font keys; the menu's commands use wider ones.
+constexpr double kKeyFontMin = 18;
+constexpr double kKeyFontMax = 56;
+
+} // namespace
+
+void VedudedContentView::setupToolbar()
+{
+    m_toolNew = new ToolbarMiniButton(QStringLiteral("plus"), L(L10nKey::menuNewScript));
+    m_toolEdit = new ToolbarMiniButton(QStringLiteral("square.and.pencil"), L(L10nKey::tooltipEditScript));
+    m_toolSwitch = new ToolbarMiniButton(QStringLiteral("square.stack"), L(L10nKey::tooltipSwitchScript));
+    m_toolCapture = new ToolbarMiniButton(QStringLiteral("eye.slash"), L(L10nKey::tooltipCaptureProtect));
+    m_toolPrefs = new ToolbarMiniButton(QStringLiteral("slider.horizontal.3"), L(L10nKey::tooltipPreferences));
+
+    m_toolStack = new QWidget(this);
+    auto* row = new QHBoxLayout(m_toolStack);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    for (ToolbarMiniButton* b : {m_toolNew, m_toolEdit, m_toolSwitch, m_toolCapture, m_toolPrefs}) {
+        // The view keeps the keyboard: its keys must work right after a toolbar click.
+        b->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(b);
+    }
+
+    connect(m_toolNew, &QAbstractButton::clicked, this, &VedudedContentView::toolNewTapped);
+    connect(m_toolEdit, &QAbstractButton::clicked, this, &VedudedContentView::toolEditTapped);
+    connect(m_toolSwitch, &QAbstractButton::clicked, this, &VedudedContentView::toolSwitchTapped);
+    connect(m_toolCapture, &QAbstractButton::clicked, this, &VedudedContentView::toolCaptureTapped);
+    connect(m_toolPrefs, &QAbstractButton::clicked, this, &VedudedContentView::toolPrefsTapped);
+
+    updateCaptureButton();
+}
+
+ToolbarMiniButton* VedudedContentView::toolButton(int index) const
+{
+    ToolbarMiniButton* const buttons[] = {m_toolNew, m_toolEdit, m_toolSwitch, m_toolCapture, m_toolPrefs};
+    return index >= 0 && index < 5 ? buttons[index] : nullptr;
+}
+
+void VedudedContentView::toolNewTapped() { newScript(); }
+void VedudedContentView::toolEditTapped() { editScript(); }
+void VedudedContentView::toolSwitchTapped() { switchScript(); }
+void VedudedContentView::toolPrefsTapped() { presentPreferences(); }
+
+void VedudedContentView::toolCaptureTapped()
+{
+    const bool allowed = !UserSettings::shared().allowScreenCapture();
+    UserSettings::shared().setAllowScreenCapture(allowed);
+    if (window() != this)
+        VedudedApp::applyCaptureRule(window(), allowed);
+    updateCaptureButton();
+    logInfo(QStringLiteral("[capture] screen capture ") + (allowed ? QStringLiteral("allowed") : QStringLiteral("blocked")));
+}
+
+void VedudedContentView::updateCaptureButton()
+{
+    const bool allowed = UserSettings::shared().allowScreenCapture();
+    m_captureSymbol = allowed ? QStringLiteral("eye") : QStringLiteral("eye.slash");
+    m_captureTint = allowed ? QColor::fromRgbF(1, 1, 1, 0.55f) : QColor::fromRgbF(0.45f, 0.35f, 0.95f, 0.9f);
+    m_toolCapture->setSymbol(m_captureSymbol);
+    m_toolCapture->setToolTip(L(allowed ? L10nKey::tooltipCaptureVisible : L10nKey::tooltipCaptureProtect));
+    m_toolCapture->setContentTint(m_captureTint);
+}
+
+void VedudedContentView::keyPressEvent(QKeyEvent* event)
+{
+    const bool command = event->modifiers().testFlag(Qt::ControlModifier);
+    const AppStage::Kind stage = m_stage.kind;
+    auto passOn = [&] { QWidget::keyPressEvent(event); };   // ignores the event: it goes to the parent
+
+    switch (physicalKeyOf(*event)) {
+    case PhysicalKey::space:
+        switch (stage) {
+        case AppStage::Kind::ready:
+            if (m_currentScript.hasRhythm())
+                playByRhythm();
+            break;
+        case AppStage::Kind::recording:
+            m_recorder->stop();
+            break;
+        case AppStage::Kind::playing:
+            m_playback->toggle();
+            break;
+        case AppStage::Kind::aligning:
+        case AppStage::Kind::error:
+            passOn();
+            return;
+        }
+        break;
+    case PhysicalKey::escape:
+        if (stage == AppStage::Kind::recording) {
+            cancelTake();
+        } else if (stage == AppStage::Kind::playing) {
+            m_playback->pause();
+            m_playback->reset();
+            setStage(AppStage::ready());
+        }
+        break;
+    case PhysicalKey::down:
+        nextLine();
+        break;
+    case PhysicalKey::up:
+        previousLine();
+        break;
+    case PhysicalKey::e:
+        if (command)
+            editScript();
+        break;
+    case PhysicalKey::equal:
+        if (command) {
+            UserSettings::shared().setCurrentFontSize(std::min(UserSettings::shared().currentFontSize() + 2, kKeyFontMax));
+            applySettings();
+        }
+        break;
+    case PhysicalKey::minus:
+        if (command) {
+            UserSettings::shared().setCurrentFontSize(std::max(UserSettings::shared().currentFontSize() - 2, kKeyFontMin));
+            applySettings();
+        }
+        break;
+    case PhysicalKey::none:
+        passOn();
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,544 @@
+// How the main view looks and how it brings itself up to date.
+#include "app/VedudedContentView.h"
+
+#include "app/FadeWidget.h"
+#include "app/RoundedBar.h"
+#include "app/TintedLabel.h"
+#include "app/VedudedApp.h"
+#include "l10n/L10n.h"
+#include "model/UserSettings.h"
+#include "speech/RhythmPlayback.h"
+#include "speech/WordRunView.h"
+#include "windows/ControlBar.h"
+#include "windows/ToolbarMiniButton.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QVariantAnimation>
+#include <cmath>
+
+namespace {
+
+constexpr double kBarWidth = 120;
+constexpr double kLineSpacing = 4;
+
+QColor white(double alpha)
+{
+    return QColor::fromRgbF(1, 1, 1, float(alpha));
+}
+
+// The platform's semantic colours, as the panel was designed with them.
+QColor systemRed() { return QColor(255, 59, 48); }
+QColor systemGreen() { return QColor(52, 199, 89); }
+QColor systemOrange() { return QColor(255, 149, 0); }
+
+QColor accent()
+{
+    return accentColorColor(UserSettings::shared().accentColor());
+}
+
+QFont monospacedFont(double points, QFont::Weight weight)
+{
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont sized = presentationFont(points, weight);
+    f.setPointSizeF(sized.pointSizeF());
+    f.setWeight(weight);
+    return f;
+}
+
+double barFill(double fraction)
+{
+    if (!std::isfinite(fraction))
+        return 0;
+    return std::max(std::min(fraction * kBarWidth, kBarWidth), 0.0);
+}
+
+} // namespace
+
+void VedudedContentView::setupUI()
+{
+    for (int i = 0; i < 5; ++i) {
+        auto* label = new QLabel(this);
+        label->setTextFormat(Qt::RichText);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setAttribute(Qt::WA_TranslucentBackground);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+        m_lineLabels[i] = label;
+    }
+
+    m_currentRun = new WordRunView(this);
+    m_currentRun->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_currentRun->hide();
+    // The run covers the current line's slot exactly, wherever the slot moves.
+    m_lineLabels[2]->installEventFilter(this);
+
+    setupToolbar();
+
+    m_topBar = new FadeWidget(this);
+    m_recDot = new RoundedBar(systemRed(), 4, m_topBar);
+    m_stageLabel = new TintedLabel(monospacedFont(10, QFont::DemiBold), white(0.85), m_topBar);
+    m_titleLabel = new TintedLabel(presentationFont(11, QFont::Medium), white(0.4), m_topBar);
+    m_levelBar = new RoundedBar(white(0.08), 2, m_topBar);
+    m_levelBar->setAlpha(0);
+    m_levelBarFill = new RoundedBar(systemRed(), 2, m_levelBar);
+    m_progressBar = new RoundedBar(white(0.08), 2, m_topBar);
+    m_progressBar->setAlpha(0);
+    m_progressBarFill = new RoundedBar(QColor::fromRgbF(1.0f, 0.54f, 0.12f, 1.0f), 2, m_progressBar);
+
+    m_controlBar = new ControlBar(this);
+    QPointer<VedudedContentView> self(this);
+    m_controlBar->onPrimary = [self] {
+        if (self)
+            self->primaryAction();
+    };
+    m_controlBar->onPrev = [self] {
+        if (self)
+            self->previousLine();
+    };
+    m_controlBar->onNext = [self] {
+        if (self)
+            self->nextLine();
+    };
+
+    m_bottomHint = new TintedLabel(monospacedFont(10, QFont::Medium), white(0.4), this);
+    m_bottomHint->setAlignment(Qt::AlignCenter);
+
+    m_barsAnimation = new QVariantAnimation(this);
+    m_barsAnimation->setDuration(250);
+    m_barsAnimation->setStartValue(0.0);
+    m_barsAnimation->setEndValue(1.0);
+}
+
+// --- text -----------------------------------------------------------------------------------------
+
+double VedudedContentView::effectiveFontSize() const
+{
+    return effectiveFontSizeFor(UserSettings::shared().currentFontSize(), height());
+}
+
+StyledText VedudedContentView::styled(const QString& text, LineStyle style) const
+{
+    if (text.isEmpty())
+        return StyledText::blank();
+    const double x = effectiveFontSize();
+    StyledText out;
+    out.lineSpacing = kLineSpacing;
+    out.runs.append({text, lineStyleFont(style, x), lineStyleColor(style, accent()), true});
+    return out;
+}
+
+StyledText VedudedContentView::styledCurrent(const QString& text, int wordIdx) const
+{
+    if (text.isEmpty())
+        return StyledText::blank();
+    const QFont font = presentationFont(effectiveFontSize(), QFont::DemiBold);
+    const QColor accentColor = accent();
+    StyledText out;
+    out.lineSpacing = kLineSpacing;
+
+    const std::optional<RhythmMap>& rhythm = m_currentScript.rhythm;
+    if (wordIdx >= 0 && m_currentIndex >= 0 && rhythm && m_currentIndex < rhythm->segments.size()) {
+        const std::optional<QList<Word>>& words = rhythm->segments.at(m_currentIndex).words;
+        if (words && !words->isEmpty()) {
+            for (qsizetype i = 0; i < words->size(); ++i)
+                out.runs.append({words->at(i).text, font, wordColorForDistance(int(i) - wordIdx, accentColor), true});
+            return out;
+        }
+    }
+    out.runs.append({text, font, accentColor, true});
+    return out;
+}
+
+bool VedudedContentView::shouldUseWordRun() const
+{
+    if (m_currentScript.lines.isEmpty() || !m_currentScript.rhythm)
+        return false;
+    const QList<Segment>& segments = m_currentScript.rhythm->segments;
+    if (m_currentIndex < 0 || m_currentIndex >= segments.size())
+        return false;
+    const std::optional<QList<Word>>& words = segments.at(m_currentIndex).words;
+    return words && !words->isEmpty();
+}
+
+QString VedudedContentView::currentLineText() const
+{
+    const qsizetype n = m_currentScript.lines.size();
+    if (n == 0)
+        return {};
+    const qsizetype i = std::max<qsizetype>(std::min<qsizetype>(m_currentIndex, n - 1), 0);
+    return m_currentScript.lines.at(i);
+}
+
+void VedudedContentView::setLabelText(int slot, const StyledText& text)
+{
+    m_lineTexts[slot] = text;
+    m_lineLabels[slot]->setText(text.toHtml());
+}
+
+void VedudedContentView::update()
+{
+    const QStringList& lines = m_currentScript.lines;
+    const qsizetype n = lines.size();
+    auto line = [&](qsizetype k) { return k >= 0 && k < n ? lines.at(k) : QString(); };
+
+    if (n > 0) {
+        const qsizetype i = std::max<qsizetype>(std::min<qsizetype>(m_currentIndex, n - 1), 0);
+        setLabelText(0, styled(line(i - 2), LineStyle::past));
+        setLabelText(1, styled(line(i - 1), LineStyle::past));
+        setLabelText(3, styled(line(i + 1), LineStyle::next));
+        setLabelText(4, styled(line(i + 2), LineStyle::nextNext));
+        if (shouldUseWordRun()) {
+            const double x = effectiveFontSize();
+            // The label only reserves the line's space; the run draws the words over it.
+            StyledText reserve;
+            reserve.runs.append({line(i), presentationFont(x, QFont::DemiBold), Qt::transparent, true});
+            setLabelText(2, reserve);
+            m_lineLabels[2]->show();
+            m_currentRun->show();
+            m_currentRun->setFontSize(x);
+            m_currentRun->setAccentColor(accent());
+            QStringList words;
+            for (const Word& w : *m_currentScript.rhythm->segments.at(m_currentIndex).words)
+                words.append(w.text);
+            m_currentRun->setWords(words, m_currentWordIndex);
+        } else {
+            m_currentRun->hide();
+            setLabelText(2, styledCurrent(line(i), m_currentWordIndex));
+        }
+    } else {
+        m_currentRun->hide();
+        setLabelText(0, styled({}, LineStyle::past));
+        switch (m_stage.kind) {
+        case AppStage::Kind::aligning:
+            setLabelText(1, styled({}, LineStyle::past));
+            setLabelText(2, styled(L(L10nKey::promptAligning), LineStyle::current));
+            setLabelText(3, styled({}, LineStyle::next));
+            setLabelText(4, styled({}, LineStyle::past));
+            break;
+        case AppStage::Kind::recording:
+            setLabelText(1, styled(L(L10nKey::promptRecordingNow), LineStyle::next));
+            setLabelText(2, styled(L(L10nKey::promptSpeakToMic), LineStyle::current));
+            setLabelText(3, styled(L(L10nKey::promptThenTapStop), LineStyle::next));
+            setLabelText(4, styled(L(L10nKey::promptAiWillProcess), LineStyle::past));
+            break;
+        case AppStage::Kind::ready:
+        case AppStage::Kind::playing:
+        case AppStage::Kind::error:
+            setLabelText(1, styled({}, LineStyle::past));
+            setLabelText(2, styled(L(L10nKey::promptTapToStart), LineStyle::current));
+            setLabelText(3, styled(L(L10nKey::promptSayItOut), LineStyle::next));
+            setLabelText(4, styled({}, LineStyle::past));
+            break;
+        }
+    }
+    layoutLineStack();
+    QWidget::update();
+}
+
+void VedudedContentView::updateStageLabel()
+{
+    switch (m_stage.kind) {
+    case AppStage::Kind::ready:
+        m_stageLabel->setText(L(L10nKey::stageReady));
+        m_stageLabel->setColor(white(0.5));
+        m_recDot->setColor(white(0.3));
+        break;
+    case AppStage::Kind::recording:
+        m_stageLabel->setText(L(L10nKey::stageRecording));
+        m_stageLabel->setColor(systemRed());
+        m_recDot->setColor(systemRed());
+        break;
+    case AppStage::Kind::playing:
+        m_stageLabel->setText(L(L10nKey::stagePlaying));
+        m_stageLabel->setColor(systemGreen());
+        m_recDot->setColor(systemGreen());
+        break;
+    case AppStage::Kind::aligning: {
+        // A non-finite fraction has no sensible percentage; show 0 rather than garbage.
+        const double p = m_stage.progress;
+        const long long percent = std::isfinite(p) ? static_cast<long long>(std::trunc(std::clamp(p, -1e6, 1e6) * 100)) : 0;
+        m_stageLabel->setText(L(L10nKey::stageAligning) + QLatin1Char(' ') + QString::number(percent) + QLatin1Char('%'));
+        m_stageLabel->setColor(systemOrange());
+        m_recDot->setColor(systemOrange());
+        break;
+    }
+    case AppStage::Kind::error:
+        m_stageLabel->setText(QStringLiteral("ERROR"));
+        m_stageLabel->setColor(systemRed());
+        break;
+    }
+    m_titleLabel->setText(m_currentScript.title +
+                          (m_currentScript.hasRhythm() ? QStringLiteral("  \u25CF") : QString()));
+    layoutSubviews();
+}
+
+void VedudedContentView::updateBottomHint()
+{
+    QString hint;
+    switch (m_stage.kind) {
+    case AppStage::Kind::ready:
+        if (m_currentScript.hasRhythm())
+            hint = L(L10nKey::hintReadyWithRhythm);
+        else if (!m_currentScript.lines.isEmpty())
+            hint = L(L10nKey::hintReadyWithScript);
+        else
+            hint = L(L10nKey::hintReadyEmpty);
+        break;
+    case AppStage::Kind::recording:
+        hint = L(L10nKey::hintRecording);
+        break;
+    case AppStage::Kind::aligning:
+        hint = L(L10nKey::hintAligning);
+        break;
+    case AppStage::Kind::playing:
+        hint = L(L10nKey::hintPlaying);
+        break;
+    case AppStage::Kind::error:
+        break;
+    }
+    m_bottomHint->setText(hint);
+    layoutSubviews();
+}
+
+void VedudedContentView::handleLevel(float level)
+{
+    m_levelFillWidth = barFill(level);
+    m_levelBarFill->setGeometry(0, 0, qRound(m_levelFillWidth), m_levelBar->height());
+}
+
+void VedudedContentView::handleTick(int segmentIndex, int wordIndex)
+{
+    const int oldIndex = m_currentIndex;
+    const int oldWord = m_currentWordIndex;
+    m_currentIndex = segmentIndex;
+    m_currentWordIndex = wordIndex;
+    if (segmentIndex != oldIndex) {
+        update();
+    } else if (wordIndex != oldWord) {
+        if (m_currentRun->isHidden())
+            setLabelText(2, styledCurrent(currentLineText(), wordIndex));
+        else
+            m_currentRun->setCurrent(wordIndex, true);
+    }
+    m_progressFillWidth = barFill(m_playback->progress());
+    m_progressBarFill->setGeometry(0, 0, qRound(m_progressFillWidth), m_progressBar->height());
+}
+
+// --- bars, dot, settings, language --------------------------------------------------------------
+
+void VedudedContentView::animateBars()
+{
+    const double levelTarget = m_stage.is(AppStage::Kind::recording) ? 1 : 0;
+    const double progressTarget = m_stage.is(AppStage::Kind::playing) ? 1 : 0;
+    m_barsAnimation->stop();
+    m_barsAnimation->disconnect(this);
+    if (!isVisible()) {
+        m_levelBar->setAlpha(levelTarget);
+        m_progressBar->setAlpha(progressTarget);
+        return;
+    }
+    const double levelFrom = m_levelBar->alpha();
+    const double progressFrom = m_progressBar->alpha();
+    connect(m_barsAnimation, &QVariantAnimation::valueChanged, this, [=, this](const QVariant& v) {
+        const double t = v.toDouble();
+        m_levelBar->setAlpha(levelFrom + (levelTarget - levelFrom) * t);
+        m_progressBar->setAlpha(progressFrom + (progressTarget - progressFrom) * t);
+    });
+    m_barsAnimation->start();
+}
+
+void VedudedContentView::startRecDotBreathing()
+{
+    if (!m_breathe) {
+        m_breathe = new QVariantAnimation(this);
+        // 0.55 -> 1.0 over 1.2 s, then back: one loop is the forward and the reversed half.
+        m_breathe->setDuration(2400);
+        m_breathe->setKeyValueAt(0.0, 0.55);
+        m_breathe->setKeyValueAt(0.5, 1.0);
+        m_breathe->setKeyValueAt(1.0, 0.55);
+        m_breathe->setLoopCount(-1);
+        connect(m_breathe, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& v) { m_recDot->setLayerOpacity(v.toDouble()); });
+    }
+    m_breathe->stop();
+    m_breathe->start();
+}
+
+bool VedudedContentView::isRecDotBreathing() const
+{
+    return m_breathe && m_breathe->state() == QAbstractAnimation::Running;
+}
+
+void VedudedContentView::applySettings()
+{
+    update();
+    if (m_breathe)
+        m_breathe->stop();
+    m_recDot->setLayerOpacity(1.0);
+    if (UserSettings::shared().breathingDot())
+        startRecDotBreathing();
+}
+
+void VedudedContentView::handleLanguageChange()
+{
+    update();
+    updateBottomHint();
+    updateStageLabel();
+    m_controlBar->refreshLocalization(m_stage, m_currentScript.hasRhythm());
+    m_toolNew->setToolTip(L(L10nKey::menuNewScript));
+    m_toolEdit->setToolTip(L(L10nKey::tooltipEditScript));
+    m_toolSwitch->setToolTip(L(L10nKey::tooltipSwitchScript));
+    m_toolPrefs->setToolTip(L(L10nKey::tooltipPreferences));
+    updateCaptureButton();
+    if (VedudedApp* app = VedudedApp::current())
+        app->setupMenu();
+}
+
+void VedudedContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    setFocus(Qt::OtherFocusReason);
+    // The dot breathes only when the setting asks for it, from the first show on.
+    if (UserSettings::shared().breathingDot())
+        startRecDotBreathing();
+}
+
+// --- layout ---------------------------------------------------------------------------------------
+
+void VedudedContentView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutSubviews();
+    const double h = height();
+    if (std::abs(h - m_lastLayoutHeight) > 6) {
+        // The effective font size follows the height; re-make the text only for a real change.
+        m_lastLayoutHeight = h;
+        ++m_layoutRefreshCount;
+        update();
+        placeCurrentRun();
+    }
+    if (h < 160) {
+        m_cornerRadius = std::max(h / 20, 6.0);
+        const double a = h < 130 ? 0 : 1;
+        m_topBar->setAlpha(a);
+        if (h < 130) {
+            m_barsAnimation->stop();
+            m_levelBar->setAlpha(0);
+            m_progressBar->setAlpha(0);
+        }
+        m_stageLabel->setAlpha(a);
+        m_titleLabel->setAlpha(a);
+        m_recDot->setAlpha(a);
+    } else {
+        m_cornerRadius = 16;
+        m_topBar->setAlpha(1);
+        m_stageLabel->setAlpha(1);
+        m_titleLabel->setAlpha(1);
+        m_recDot->setAlpha(1);
+    }
+    QWidget::update();
+}
+
+void VedudedContentView::layoutSubviews()
+{
+    const int w = width();
+    const int h = height();
+
+    const QSize toolSize = m_toolStack->sizeHint();
+    m_toolStack->setGeometry(w - 12 - toolSize.width(), 10, toolSize.width(), toolSize.height());
+
+    const int topBarWidth = std::max(0, m_toolStack->x() - 12 - 20);
+    m_topBar->setGeometry(20, 16, topBarWidth, 22);
+    const int midY = 11;
+    m_recDot->setGeometry(0, midY - 4, 8, 8);
+    const QSize stageSize = m_stageLabel->sizeHint();
+    m_stageLabel->setGeometry(16, midY - stageSize.height() / 2, stageSize.width(), stageSize.height());
+    const int barX = topBarWidth - int(kBarWidth);
+    m_levelBar->setGeometry(barX, midY - 2, int(kBarWidth), 4);
+    m_progressBar->setGeometry(barX, midY - 2, int(kBarWidth), 4);
+    m_levelBarFill->setGeometry(0, 0, qRound(m_levelFillWidth), 4);
+    m_progressBarFill->setGeometry(0, 0, qRound(m_progressFillWidth), 4);
+    const int titleX = m_stageLabel->geometry().right() + 1 + 12;
+    const QSize titleSize = m_titleLabel->sizeHint();
+    const int titleWidth = std::max(0, std::min(titleSize.width(), barX - 8 - titleX));
+    m_titleLabel->setGeometry(titleX, midY - titleSize.height() / 2, titleWidth, titleSize.height());
+
+    m_controlBar->setGeometry(14, h - 36 - ControlBar::barHeight, std::max(0, w - 28), ControlBar::barHeight);
+
+    const QSize hintSize = m_bottomHint->sizeHint();
+    const int hintTop = m_controlBar->geometry().bottom() + 1 + 8;
+    const int hintHeight = std::max(0, std::min(hintSize.height(), h - 10 - hintTop));
+    const int hintWidth = std::min(hintSize.width(), w);
+    m_bottomHint->setGeometry((w - hintWidth) / 2, hintTop, hintWidth, hintHeight);
+
+    layoutLineStack();
+}
+
+void VedudedContentView::layoutLineStack()
+{
+    const int w = width();
+    const int h = height();
+    const int stackWidth = std::max(0, w - 64);
+    int heights[5];
+    int total = 4 * 10;
+    for (int i = 0; i < 5; ++i) {
+        QLabel* label = m_lineLabels[i];
+        // At most two text lines per slot; the tallest font of the slot sets the line height.
+        double lineHeight = 0;
+        for (const StyledRun& run : m_lineTexts[i].runs)
+            lineHeight = std::max(lineHeight, QFontMetricsF(run.hasAttributes ? run.font : label->font()).lineSpacing());
+        const int twoLines = int(std::ceil(2 * lineHeight + m_lineTexts[i].lineSpacing));
+        const int wanted = label->heightForWidth(stackWidth);
+        heights[i] = std::max(0, wanted > 0 ? std::min(wanted, twoLines) : twoLines / 2);
+        total += heights[i];
+    }
+    const int topLimit = 16 + 22 + 20;
+    const int bottomLimit = (h - 36 - ControlBar::barHeight) - 32;
+    int y = (h / 2 - 6) - total / 2;
+    if (y + total > bottomLimit)
+        y = bottomLimit - total;
+    if (y < topLimit)
+        y = topLimit;
+    for (int i = 0; i < 5; ++i) {
+        m_lineLabels[i]->setGeometry(32, y, stackWidth, heights[i]);
+        y += heights[i] + 10;
+    }
+    placeCurrentRun();
+}
+
+void VedudedContentView::placeCurrentRun()
+{
+    if (m_currentRun->geometry() != m_lineLabels[2]->geometry())
+        m_currentRun->setGeometry(m_lineLabels[2]->geometry());
+    else
+        m_currentRun->updateGeometry();
+}
+
+bool VedudedContentView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_lineLabels[2] && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeCurrentRun();
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- read access ----------------------------------------------------------------------------------
+
+QLabel* VedudedContentView::lineLabel(int slot) const { return m_lineLabels[slot]; }
+QString VedudedContentView::stageLabelText() const { return m_stageLabel->text(); }
+QColor VedudedContentView::stageLabelColor() const { return m_stageLabel->color(); }
+QColor VedudedContentView::recDotColor() const { return m_recDot->color(); }
+QString VedudedContentView::titleLabelText() const { return m_titleLabel->text(); }
+QString VedudedContentView::bottomHintText() const { return m_bottomHint->text(); }
+double VedudedContentView::levelFillWidth() const { return m_levelFillWidth; }
+double VedudedContentView::progressFillWidth() const { return m_progressFillWidth; }
+double VedudedContentView::topBarAlpha() const { return m_topBar->alpha(); }
+double VedudedContentView::levelBarAlpha() const { return m_levelBar->alpha(); }
+double VedudedContentView::progressBarAlpha() const { return m_progressBar->alpha(); }

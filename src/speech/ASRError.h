@@ -18,6 +18,7 @@ public:
         cancelled,
         invalidHost,      // message: the rejected "asr.host" value
         responseTooLarge, // code: the byte limit
+        invalidCertificates, // message: the "asr.caCertificates" path that gave no certificate
     };
 
     static ASRError network(const QString& message);
@@ -30,6 +31,7 @@ public:
     static ASRError cancelled();
     static ASRError invalidHost(const QString& host);
     static ASRError responseTooLarge(qint64 limitBytes);
+    static ASRError invalidCertificates(const QString& path);
 
     Kind kind() const { return m_kind; }
     qint64 code() const { return m_code; }

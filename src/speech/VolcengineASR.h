@@ -14,6 +14,8 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
 
 // Client of the Volcengine big-model file recognition service: uploads one take inline in a submit request,
 // then queries until the service has the result, and maps its utterances to segments.
@@ -21,8 +23,8 @@ class QNetworkAccessManager;
 // Lives on the GUI thread; the network work is asynchronous, so nothing blocks. Calls of transcribe are
 // serialized: a second call waits until the first has ended. progress and done run on the GUI thread,
 // progress reports in order and all before done; done runs exactly once per call (never synchronously
-// inside transcribe), with exactly one of its two arguments set. Destroying the client ends every
-// pending call without any callback.
+// inside transcribe), with exactly one of its two arguments set; the callbacks may destroy the client.
+// Destroying the client ends every pending call without any callback.
 class VolcengineASR : public QObject {
     Q_OBJECT
 public:
@@ -74,9 +76,14 @@ private:
     struct Operation;
     void startNext();
     void finish(std::optional<QList<Segment>> segments, std::optional<ASRError> error);
+    QNetworkRequest makeRequest(const QUrl& url, int timeoutMs) const;
+    void watchReply(QNetworkReply* reply, void (VolcengineASR::*onFinished)());
+    void logFailure(const char* step, const QNetworkReply* reply, const QString& detail);
     void sendSubmit();
-    void sendQuery();
+    void submitFinished();
     void schedulePoll();
+    void sendQuery();
+    void queryFinished();
 
     QString m_appID;
     QString m_accessToken;
@@ -90,4 +97,5 @@ private:
     QNetworkAccessManager* m_nam = nullptr;
     QList<std::shared_ptr<Operation>> m_queue;
     std::shared_ptr<Operation> m_current;
+    QNetworkReply* m_lastReply = nullptr;   // the reply being handled by submitFinished/queryFinished
 };

@@ -70,6 +70,7 @@ VedudedApp::VedudedApp(QObject* parent) : QObject(parent)
         RecordingService::requestMicrophonePermission(std::move(completion));
     };
     terminate = [] { QCoreApplication::quit(); };
+    presentWelcome = [](std::function<void()> completion) { WelcomeWindow::present(std::move(completion)); };
 }
 
 VedudedApp::~VedudedApp()
@@ -118,7 +119,7 @@ void VedudedApp::applicationDidFinishLaunching()
         showMainWindow();
     } else {
         QPointer<VedudedApp> weak(this);
-        WelcomeWindow::present([weak] {
+        presentWelcome([weak] {
             if (weak)
                 weak->showMainWindow();
         });
@@ -160,7 +161,6 @@ void VedudedApp::showMainWindow()
     applyOverlayStacking(window);
 
     setupMenu();
-    connect(&L10n::shared(), &L10n::languageChanged, this, &VedudedApp::setupMenu, Qt::UniqueConnection);
 
     const QString rule(45, QChar(0x2500));
     const QString version = QCoreApplication::applicationVersion();

@@ -38,13 +38,14 @@ public:
 
     // Replaceable platform seams (tests swap them). Defaults: QDesktopServices::openUrl, a modal
     // QMessageBox whose buttons answer 1000, 1001, 1002 in order, the desktop's sound settings,
-    // the recorder's permission calls, QCoreApplication::quit.
+    // the recorder's permission calls, QCoreApplication::quit, WelcomeWindow::present.
     std::function<void(const QUrl&)> openUrl;
     std::function<int(const QString& text, const QString& informativeText, const QStringList& buttons)> runAlert;
     std::function<void()> openSoundSettings;
     std::function<QString()> microphonePermissionStatus;
     std::function<void(std::function<void(bool granted)>)> requestMicrophonePermission;
     std::function<void()> terminate;
+    std::function<void(std::function<void()> completion)> presentWelcome;
 
 public slots:
     // Launch sequence; call once after the QApplication exists (the entry queues it).

@@ -113,6 +113,11 @@ void WordRunView::setCurrent(int index, bool animated)
         if (valid(k) && k != old)
             styleLayer(k, distanceFor(k, index), animated);
     }
+    // A jump further ahead than the two neighbourhoods leaves words between them that are now spoken.
+    if (index > old) {
+        for (int i = std::max(old + 3, 0); i <= index - 3 && i < n; ++i)
+            styleLayer(i, distanceFor(i, index), animated);
+    }
     // Behind the old position every word may change its look: restyle the lot at once.
     if (index < old)
         restyleAll(false);

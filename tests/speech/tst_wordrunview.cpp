@@ -1,0 +1,477 @@
+#include "speech/WordRunView.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QSet>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+const QColor accent(20, 200, 90);
+
+QStringList numberedWords(int count)
+{
+    QStringList words;
+    for (int i = 0; i < count; ++i)
+        words << QStringLiteral("w%1 ").arg(i);
+    return words;
+}
+
+// One letter per word: 'A' current (accent, enlarged), '8'/'6'/'4' accent at 0.82/0.6/0.42, 'w' white 0.28,
+// '=' accent at its own alpha without enlargement (idle).
+QString looks(const WordRunView& view)
+{
+    QString out;
+    const QColor a = view.accentColor();
+    for (int i = 0; i < view.wordCount(); ++i) {
+        const auto& s = view.wordStyle(i);
+        auto rgbIs = [&](const QColor& c) { return s.color.rgb() == c.rgb(); };
+        auto alphaIs = [&](double alpha) { return std::abs(s.color.alphaF() - alpha) < 0.005; };
+        QChar c = '?';
+        if (rgbIs(a) && alphaIs(a.alphaF()))
+            c = qFuzzyCompare(s.scale, WordRunView::currentScale) ? 'A' : (qFuzzyCompare(s.scale, 1.0) ? '=' : '?');
+        else if (s.scale != 1.0)
+            c = '?';
+        else if (rgbIs(a) && alphaIs(0.82))
+            c = '8';
+        else if (rgbIs(a) && alphaIs(0.6))
+            c = '6';
+        else if (rgbIs(a) && alphaIs(0.42))
+            c = '4';
+        else if (rgbIs(Qt::white) && alphaIs(0.28))
+            c = 'w';
+        out += c;
+    }
+    return out;
+}
+
+double wordWidth(const QString& word, double fontSize = 28)
+{
+    return std::ceil(QFontMetricsF(WordRunView::wordFont(fontSize)).horizontalAdvance(word)) + 2;
+}
+
+} // namespace
+
+class TestWordRunView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stylesByDistance_data();
+    void stylesByDistance();
+    void forwardMoveRestylesOnlyTheNeighbourhoods_data();
+    void forwardMoveRestylesOnlyTheNeighbourhoods();
+    void backwardMoveRestylesEverythingAtOnce_data();
+    void backwardMoveRestylesEverythingAtOnce();
+    void unchangedIndexOrModeDoesNothing();
+    void modeChangesAnimateWithTheirDurationAndCurve_data();
+    void modeChangesAnimateWithTheirDurationAndCurve();
+    void trackingMoveOvershootsThenSettles();
+    void accentColourRestylesWithoutAnimation();
+    void sameWordsKeepTheirState();
+    void lineBreaking_data();
+    void lineBreaking();
+    void linesAreCentredBothWays_data();
+    void linesAreCentredBothWays();
+    void resizeRelaysOut();
+    void paintsWordsInTheirColours();
+};
+
+void TestWordRunView::stylesByDistance_data()
+{
+    QTest::addColumn<int>("mode");   // 0 idle, 1 tracking
+    QTest::addColumn<QColor>("accentColor");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("middle of ten") << 1 << accent << 10 << 4 << "ww68A86444";
+    QTest::newRow("first word") << 1 << accent << 10 << 0 << "A864444444";
+    QTest::newRow("last word") << 1 << accent << 10 << 9 << "wwwwwww68A";
+    // A jump straight into the line must not leave spoken words looking upcoming.
+    QTest::newRow("deep into a long line") << 1 << accent << 20 << 15 << "wwwwwwwwwwwww68A8644";
+    QTest::newRow("no current word") << 1 << accent << 10 << -1 << "4444444444";
+    QTest::newRow("index past the end") << 1 << accent << 6 << 40 << "wwwwww";
+    QTest::newRow("single word") << 1 << accent << 1 << 0 << "A";
+    QTest::newRow("empty line") << 1 << accent << 0 << 0 << "";
+    QTest::newRow("translucent accent keeps its alpha") << 1 << QColor(200, 30, 30, 128) << 5 << 2 << "68A86";
+    QTest::newRow("idle ignores the index") << 0 << accent << 8 << 3 << "========";
+    QTest::newRow("idle without current word") << 0 << accent << 4 << -1 << "====";
+}
+
+void TestWordRunView::stylesByDistance()
+{
+    QFETCH(int, mode);
+    QFETCH(QColor, accentColor);
+    QFETCH(int, count);
+    QFETCH(int, current);
+    QFETCH(QString, expected);
+
+    WordRunView view;
+    view.resize(600, 300);
+    view.setMode(mode ? WordRunView::Mode::tracking : WordRunView::Mode::idle, false);
+    view.setAccentColor(accentColor);
+    view.setWords(numberedWords(count), current);
+    QCOMPARE(view.currentIdx(), current);
+    QCOMPARE(looks(view), expected);
+    for (int i = 0; i < view.wordCount(); ++i)
+        QCOMPARE(view.wordStyle(i).durationMs, 0);   // a new line appears at once
+}
+
+void TestWordRunView::forwardMoveRestylesOnlyTheNeighbourhoods_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QList<int>>("restyled");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("3 to 4") << 3 << 4 << QList<int>{1, 2, 3, 4, 5, 6} << "ww68A8644444";
+    QTest::newRow("0 to 1") << 0 << 1 << QList<int>{0, 1, 2, 3} << "8A8644444444";
+    QTest::newRow("to the last word") << 10 << 11 << QList<int>{8, 9, 10, 11} << "wwwwwwwww68A";
+    QTest::newRow("from none") << -1 << 0 << QList<int>{0, 1, 2} << "A86444444444";
+    QTest::newRow("jump of eight") << 1 << 9 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11} << "wwwwwww68A86";
+    QTest::newRow("past the end") << 10 << 30 << QList<int>{8, 9, 10, 11} << "wwwwwwwwwwww";
+}
+
+void TestWordRunView::forwardMoveRestylesOnlyTheNeighbourhoods()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QList<int>, restyled);
+    QFETCH(QString, expected);
+
+    WordRunView view;
+    view.resize(800, 300);
+    view.setMode(WordRunView::Mode::tracking, false);
+    view.setAccentColor(accent);
+    view.setWords(numberedWords(12), from);
+    const QString before = looks(view);
+
+    view.setCurrent(to, true);
+    QCOMPARE(view.lastRestyledIndices(), restyled);
+    for (const auto& r : view.lastRestyles())
+        QVERIFY(r.animated);
+    QCOMPARE(looks(view), expected);
+    const QSet<int> touched(restyled.begin(), restyled.end());
+    for (int i = 0; i < view.wordCount(); ++i) {
+        if (!touched.contains(i))
+            QCOMPARE(view.wordStyle(i).durationMs, 0);
+        else if (looks(view)[i] != before[i])
+            QCOMPARE(view.wordStyle(i).durationMs, WordRunView::trackingDurationMs);
+    }
+}
+
+void TestWordRunView::backwardMoveRestylesEverythingAtOnce_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("5 to 2") << 5 << 2 << "68A8644444";
+    QTest::newRow("one back") << 7 << 6 << "wwww68A864";
+    QTest::newRow("cleared") << 5 << -1 << "4444444444";
+    QTest::newRow("cleared from far past the end") << 99 << -5 << "4444444444";
+}
+
+void TestWordRunView::backwardMoveRestylesEverythingAtOnce()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, expected);
+
+    WordRunView view;
+    view.resize(800, 300);
+    view.setMode(WordRunView::Mode::tracking, false);
+    view.setAccentColor(accent);
+    view.setWords(numberedWords(10), from);
+    view.setCurrent(to, true);
+
+    const auto& calls = view.lastRestyles();
+    QVERIFY(calls.size() >= 10);
+    // The closing pass covers every word, in order, without animation, whatever came before it.
+    for (int i = 0; i < 10; ++i) {
+        const auto& r = calls[calls.size() - 10 + i];
+        QCOMPARE(r.index, i);
+        QVERIFY(!r.animated);
+        QCOMPARE(view.wordStyle(i).durationMs, 0);
+    }
+    QCOMPARE(looks(view), expected);
+}
+
+void TestWordRunView::unchangedIndexOrModeDoesNothing()
+{
+    WordRunView view;
+    view.resize(800, 300);
+    view.setMode(WordRunView::Mode::tracking, false);
+    view.setWords(numberedWords(10), 4);
+    const QString before = looks(view);
+
+    view.setCurrent(4, true);
+    QVERIFY(view.lastRestyles().empty());
+    view.setMode(WordRunView::Mode::tracking, true);
+    QVERIFY(view.lastRestyles().empty());
+    QCOMPARE(looks(view), before);
+    QVERIFY(!view.isAnimating());
+
+    WordRunView empty;
+    empty.setCurrent(3, true);   // no words: the index is kept, nothing is styled
+    QCOMPARE(empty.currentIdx(), 3);
+    QVERIFY(empty.lastRestyles().empty());
+    QVERIFY(empty.wordRects().isEmpty());
+}
+
+void TestWordRunView::modeChangesAnimateWithTheirDurationAndCurve_data()
+{
+    QTest::addColumn<bool>("toTracking");
+    QTest::addColumn<bool>("animated");
+    QTest::addColumn<int>("duration");
+
+    QTest::newRow("to tracking, animated") << true << true << WordRunView::trackingDurationMs;
+    QTest::newRow("to idle, animated") << false << true << WordRunView::idleDurationMs;
+    QTest::newRow("to tracking, immediate") << true << false << 0;
+    QTest::newRow("to idle, immediate") << false << false << 0;
+}
+
+void TestWordRunView::modeChangesAnimateWithTheirDurationAndCurve()
+{
+    QFETCH(bool, toTracking);
+    QFETCH(bool, animated);
+    QFETCH(int, duration);
+
+    WordRunView view;
+    view.resize(800, 300);
+    view.setMode(toTracking ? WordRunView::Mode::idle : WordRunView::Mode::tracking, false);
+    view.setWords(numberedWords(7), 3);
+    view.setMode(toTracking ? WordRunView::Mode::tracking : WordRunView::Mode::idle, animated);
+
+    QCOMPARE(int(view.lastRestyles().size()), 7);
+    QCOMPARE(looks(view), toTracking ? QString("w68A864") : QString("======="));
+    for (int i = 0; i < 7; ++i) {
+        QCOMPARE(view.wordStyle(i).durationMs, duration);
+        if (animated)
+            QCOMPARE(view.wordStyle(i).idleEasing, !toTracking);
+    }
+    QCOMPARE(view.isAnimating(), animated);
+
+    // The curves: both run from 0 to 1; only the tracking one rises above 1 on the way.
+    const QEasingCurve tracking = WordRunView::trackingEasing();
+    const QEasingCurve idle = WordRunView::idleEasing();
+    QCOMPARE(tracking.type(), QEasingCurve::BezierSpline);
+    double trackingPeak = 0, idlePeak = 0;
+    for (int s = 0; s <= 100; ++s) {
+        trackingPeak = std::max(trackingPeak, tracking.valueForProgress(s / 100.0));
+        idlePeak = std::max(idlePeak, idle.valueForProgress(s / 100.0));
+    }
+    QVERIFY(trackingPeak > 1.05);
+    QVERIFY(idlePeak <= 1.0 + 1e-9);
+    QCOMPARE(tracking.valueForProgress(1.0), 1.0);
+    QCOMPARE(idle.valueForProgress(1.0), 1.0);
+}
+
+void TestWordRunView::trackingMoveOvershootsThenSettles()
+{
+    WordRunView view;
+    view.resize(800, 300);
+    view.setMode(WordRunView::Mode::tracking, false);
+    view.setWords(numberedWords(8), 2);
+    view.setCurrent(3, true);
+
+    // Word 3 grows from 1 to 1.05, passing beyond it before it settles; word 2 shrinks back.
+    QCOMPARE(view.presented(3, 0).second, 1.0);
+    double peak = 0;
+    for (int ms = 0; ms <= WordRunView::trackingDurationMs; ms += 5)
+        peak = std::max(peak, view.presented(3, ms).second);
+    QVERIFY(peak > WordRunView::currentScale);
+    QCOMPARE(view.presented(3, WordRunView::trackingDurationMs).second, WordRunView::currentScale);
+    QCOMPARE(view.presented(3, 10'000).first, view.accentColor());
+    QCOMPARE(view.presented(2, 0).second, WordRunView::currentScale);
+    QCOMPARE(view.presented(2, WordRunView::trackingDurationMs).second, 1.0);
+    // Colours stay valid while overshooting.
+    for (int ms = 0; ms <= WordRunView::trackingDurationMs; ms += 5)
+        QVERIFY(view.presented(1, ms).first.isValid());
+}
+
+void TestWordRunView::accentColourRestylesWithoutAnimation()
+{
+    WordRunView view;
+    view.resize(800, 300);
+    view.setMode(WordRunView::Mode::tracking, false);
+    view.setWords(numberedWords(6), 1);
+    view.setCurrent(2, true);   // leaves animations running
+    const QColor violet = QColor::fromRgbF(0.45f, 0.35f, 0.95f);
+    view.setAccentColor(violet);
+    QCOMPARE(int(view.lastRestyles().size()), 6);
+    QCOMPARE(looks(view), QString("68A864"));
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(view.wordStyle(i).durationMs, 0);
+        QCOMPARE(view.wordStyle(i).color.rgb() == violet.rgb() || view.wordStyle(i).color.rgb() == QColor(Qt::white).rgb(),
+                 true);
+    }
+}
+
+void TestWordRunView::sameWordsKeepTheirState()
+{
+    WordRunView view;
+    view.resize(800, 300);
+    view.setMode(WordRunView::Mode::tracking, false);
+    const QStringList words = numberedWords(6);
+    view.setWords(words, 1);
+    const QList<QRectF> rects = view.wordRects();
+    view.setCurrent(2, true);
+    view.setWords(words, 2);   // same words, same index: nothing to do
+    QVERIFY(view.lastRestyles().empty());
+    QCOMPARE(view.wordStyle(2).durationMs, WordRunView::trackingDurationMs);
+    QCOMPARE(view.wordRects(), rects);
+
+    view.setWords(words, 4);   // same words, new index: moved at once
+    QCOMPARE(looks(view), QString("ww68A8"));
+    for (const auto& r : view.lastRestyles())
+        QVERIFY(!r.animated);
+}
+
+void TestWordRunView::lineBreaking_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<double>("widthAdjust");   // view width = sum of the first `fitCount` widths + adjust
+    QTest::addColumn<int>("fitCount");
+    QTest::addColumn<QString>("ranges");
+
+    const QStringList three{"Hello ", "bright ", "world"};
+    QTest::newRow("exact fit stays on one line") << three << 0.0 << 3 << "0-3";
+    QTest::newRow("one point short breaks") << three << -1.0 << 3 << "0-2,2-3";
+    QTest::newRow("two per line") << QStringList{"ab ", "ab ", "ab ", "ab ", "ab "} << 0.5 << 2 << "0-2,2-4,4-5";
+    QTest::newRow("word wider than the view") << QStringList{"a ", "Pneumonoultramicroscopic ", "b"} << 0.0 << 1
+                                              << "0-1,1-2,2-3";
+    QTest::newRow("only an oversized word") << QStringList{"Supercalifragilistic"} << -30.0 << 1 << "0-1";
+    QTest::newRow("empty strings take two points") << QStringList{"", "", ""} << 0.0 << 2 << "0-2,2-3";
+    QTest::newRow("CJK words") << QStringList{"今天", "天气", "很好", "。"} << 0.0 << 2 << "0-2,2-4";
+    QTest::newRow("no words") << QStringList{} << 100.0 << 0 << "";
+    QTest::newRow("zero width view") << QStringList{"x", "y"} << -1000.0 << 0 << "0-1,1-2";
+}
+
+void TestWordRunView::lineBreaking()
+{
+    QFETCH(QStringList, words);
+    QFETCH(double, widthAdjust);
+    QFETCH(int, fitCount);
+    QFETCH(QString, ranges);
+
+    double width = widthAdjust;
+    for (int i = 0; i < fitCount; ++i)
+        width += wordWidth(words[i]);
+    WordRunView view;
+    view.resize(std::max(0, int(std::floor(width))), 400);
+    view.setWords(words, -1);
+
+    QStringList got;
+    for (const auto& [first, end] : view.lineRanges())
+        got << QStringLiteral("%1-%2").arg(first).arg(end);
+    QCOMPARE(got.join(','), ranges);
+    QCOMPARE(view.wordRects().size(), words.size());
+    for (int i = 0; i < words.size(); ++i)
+        QCOMPARE(view.wordRects()[i].width(), wordWidth(words[i]));
+}
+
+void TestWordRunView::linesAreCentredBothWays_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("viewWidth");
+    QTest::addColumn<int>("viewHeight");
+    QTest::addColumn<double>("fontSize");
+
+    QTest::newRow("one line") << 3 << 600 << 200 << 28.0;
+    QTest::newRow("three lines") << 9 << 3 * 45 << 300 << 28.0;
+    QTest::newRow("more lines than fit overflow") << 40 << 60 << 50 << 28.0;
+    QTest::newRow("large font, odd height") << 5 << 250 << 301 << 56.0;
+    QTest::newRow("oversized word overflows both sides") << 1 << 10 << 100 << 40.0;
+}
+
+void TestWordRunView::linesAreCentredBothWays()
+{
+    QFETCH(int, count);
+    QFETCH(int, viewWidth);
+    QFETCH(int, viewHeight);
+    QFETCH(double, fontSize);
+
+    WordRunView view;
+    view.resize(viewWidth, viewHeight);
+    view.setFontSize(fontSize);
+    view.setWords(numberedWords(count), -1);
+    const auto& rects = view.wordRects();
+    const auto& lines = view.lineRanges();
+    const double h = view.lineHeight();
+    QVERIFY(h > fontSize);
+
+    double centreSum = 0;
+    for (int k = 0; k < lines.size(); ++k) {
+        const auto [first, end] = lines[k];
+        QVERIFY(end > first);
+        const double centreY = rects[first].center().y();
+        centreSum += centreY;
+        if (k > 0)
+            QCOMPARE(centreY - rects[lines[k - 1].first].center().y(), h);   // downwards, one line apart
+        for (int i = first; i < end; ++i) {
+            QCOMPARE(rects[i].height(), h);
+            QCOMPARE(rects[i].center().y(), centreY);
+            if (i > first)
+                QCOMPARE(rects[i].left(), rects[i - 1].right());   // no extra spacing
+        }
+        const double leftMargin = rects[first].left();
+        const double rightMargin = viewWidth - rects[end - 1].right();
+        QVERIFY2(std::abs(leftMargin - rightMargin) < 1e-9, qPrintable(QString::number(leftMargin - rightMargin)));
+    }
+    QVERIFY(std::abs(centreSum / lines.size() - viewHeight / 2.0) < 1e-9);
+    if (lines.size() == 3)
+        QCOMPARE(rects[lines[1].first].center().y(), viewHeight / 2.0);
+}
+
+void TestWordRunView::resizeRelaysOut()
+{
+    WordRunView view;
+    view.resize(2000, 300);
+    view.show();   // a hidden widget gets its resize events only when shown
+    view.setWords(numberedWords(12), 0);
+    QCOMPARE(view.lineRanges().size(), 1);
+    view.resize(120, 300);
+    QVERIFY(view.lineRanges().size() > 2);
+    QCOMPARE(view.lineRanges().last().second, 12);
+    view.setFontSize(18);   // smaller text, same view: fewer lines
+    const auto wide = view.lineRanges().size();
+    view.setFontSize(56);
+    QVERIFY(view.lineRanges().size() > wide);
+}
+
+void TestWordRunView::paintsWordsInTheirColours()
+{
+    WordRunView view;
+    view.resize(700, 200);
+    view.setMode(WordRunView::Mode::tracking, false);
+    view.setAccentColor(QColor(0, 255, 0));
+    view.setWords(QStringList(8, QStringLiteral("MMMM ")), 3);
+    const QImage image = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+
+    // The strongest pixel of each word carries its colour; spoken words are white, upcoming ones green.
+    auto strongest = [&](int word) {
+        const QRect r = view.wordRects()[word].toAlignedRect().intersected(image.rect());
+        QColor best(0, 0, 0, 0);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > best.alpha())
+                    best = c;
+            }
+        return best;
+    };
+    const QColor spoken = strongest(0);
+    const QColor current = strongest(3);
+    const QColor far = strongest(7);
+    QVERIFY2(spoken.red() > 200 && spoken.blue() > 200, qPrintable(spoken.name(QColor::HexArgb)));
+    QVERIFY2(spoken.alpha() < 100, qPrintable(spoken.name(QColor::HexArgb)));
+    QVERIFY2(current.green() > 200 && current.red() < 60 && current.alpha() > 230,
+             qPrintable(current.name(QColor::HexArgb)));
+    QVERIFY2(far.green() > 200 && far.red() < 60 && far.alpha() < 140, qPrintable(far.name(QColor::HexArgb)));
+}
+
+QTEST_MAIN(TestWordRunView)
+#include "tst_wordrunview.moc"

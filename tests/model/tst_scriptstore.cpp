@@ -1,0 +1,438 @@
+#include "l10n/L10n.h"
+#include "model/ScriptStore.h"
+#include "model/UserSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(Language)
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QDateTime at(const char* text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC();
+}
+
+Script scriptUpdatedAt(const QString& title, const QDateTime& updatedAt)
+{
+    Script script(title, {title + QStringLiteral(" · 第一行")});
+    script.createdAt = at("2020-01-01T00:00:00Z");
+    script.updatedAt = updatedAt;
+    return script;
+}
+
+QString fileFor(const ScriptStore& store, const Script& script)
+{
+    return QDir(store.scriptsDir()).filePath(uuidUpperText(script.id) + QStringLiteral(".json"));
+}
+
+QStringList titles(const QList<Script>& scripts)
+{
+    QStringList result;
+    for (const Script& script : scripts)
+        result.append(script.title);
+    return result;
+}
+
+QStringList jsonFiles(const QString& dir)
+{
+    return QDir(dir).entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class TestScriptStore : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    QString m_base;   // a fresh data directory for each test, not yet created
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_tmp.isValid());
+        static int counter = 0;
+        m_base = m_tmp.filePath(QStringLiteral("run%1/LumoraVeduded").arg(++counter));
+        UserSettings::shared().setLanguage(Language::en);
+    }
+
+    void firstStartCreatesLayoutAndSeeds_data()
+    {
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("zh") << Language::zh << QStringLiteral("我的第一段录音");
+        QTest::newRow("en") << Language::en << QStringLiteral("My first recording");
+        QTest::newRow("ja") << Language::ja << QStringLiteral("最初の録音");
+    }
+
+    void firstStartCreatesLayoutAndSeeds()
+    {
+        QFETCH(Language, language);
+        QFETCH(QString, title);
+        UserSettings::shared().setLanguage(language);
+
+        const ScriptStore store(m_base);
+        QCOMPARE(store.baseDir(), m_base);
+        QCOMPARE(store.scriptsDir(), m_base + QStringLiteral("/scripts"));
+        QCOMPARE(store.recordingsDir(), m_base + QStringLiteral("/Recordings"));
+        QVERIFY(QFileInfo(store.scriptsDir()).isDir());
+        QVERIFY(QFileInfo(store.recordingsDir()).isDir());
+
+        QCOMPARE(store.scripts().size(), 1);
+        const Script& seeded = store.scripts().first();
+        QCOMPARE(seeded.title, title);
+        QVERIFY(seeded.lines.isEmpty());
+        QVERIFY(!seeded.rhythm);
+        QCOMPARE(jsonFiles(store.scriptsDir()), QStringList{uuidUpperText(seeded.id) + QStringLiteral(".json")});
+        const std::optional<Script> onDisk = Script::fromJson(readFile(fileFor(store, seeded)));
+        QVERIFY(onDisk);
+        QCOMPARE(onDisk->title, title);
+
+        // A later start finds the seeded script and seeds nothing more.
+        const ScriptStore again(m_base);
+        QCOMPARE(again.scripts().size(), 1);
+        QCOMPARE(again.scripts().first().id, seeded.id);
+    }
+
+    // Files nobody can load are left alone, and a first script is seeded beside them.
+    void unreadableFilesAreSkipped_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray valid = Script(QStringLiteral("elsewhere")).toJson();
+        QTest::newRow("corrupt json") << QStringLiteral("broken.json") << QByteArray("{\"id\": ");
+        QTest::newRow("empty json") << QStringLiteral("empty.json") << QByteArray();
+        QTest::newRow("torn json") << QStringLiteral("torn.json") << valid.left(valid.size() - 3);
+        QTest::newRow("valid under .txt") << QStringLiteral("note.txt") << valid;
+        QTest::newRow("valid under .JSON") << QStringLiteral("SHOUT.JSON") << valid;
+        QTest::newRow("valid under .json.bak") << QStringLiteral("old.json.bak") << valid;
+        QTest::newRow("valid without extension") << QStringLiteral("json") << valid;
+        QTest::newRow("huge garbage") << QStringLiteral("big.json") << QByteArray(8 << 20, '[');
+        QTest::newRow("non-ASCII name, array") << QStringLiteral("稿件.json") << QByteArray("[1,2]");
+    }
+
+    void unreadableFilesAreSkipped()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QVERIFY(QDir().mkpath(m_base + QStringLiteral("/scripts")));
+        const QString junk = m_base + QStringLiteral("/scripts/") + name;
+        writeFile(junk, bytes);
+        QVERIFY(QDir().mkpath(m_base + QStringLiteral("/scripts/folder.json")));
+
+        const ScriptStore store(m_base);
+        QCOMPARE(titles(store.scripts()), QStringList{QStringLiteral("My first recording")});
+        QCOMPARE(readFile(junk), bytes);
+        QVERIFY(QFileInfo(m_base + QStringLiteral("/scripts/folder.json")).isDir());
+        QCOMPARE(QDir(store.scriptsDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 3);
+    }
+
+    void loadSortsNewestFirstAndKeepsTies()
+    {
+        QVERIFY(QDir().mkpath(m_base + QStringLiteral("/scripts")));
+        const QString dir = m_base + QStringLiteral("/scripts/");
+        // File names need not match ids; ties keep the listing (name) order.
+        writeFile(dir + "b.json", scriptUpdatedAt(QStringLiteral("tie-b"), at("2024-01-01T00:00:00Z")).toJson());
+        writeFile(dir + "a.json", scriptUpdatedAt(QStringLiteral("tie-a"), at("2024-01-01T00:00:00Z")).toJson());
+        writeFile(dir + "c.json", scriptUpdatedAt(QStringLiteral("tie-c"), at("2024-01-01T08:00:00+08:00")).toJson());
+        writeFile(dir + "old.json", scriptUpdatedAt(QStringLiteral("old"), at("1999-12-31T23:59:59Z")).toJson());
+        writeFile(dir + ".hidden.json", scriptUpdatedAt(QStringLiteral("hidden"), at("2030-06-01T00:00:00Z")).toJson());
+        writeFile(dir + "x.json", "not json at all");
+        writeFile(dir + "z.json", scriptUpdatedAt(QStringLiteral("new"), at("2024-01-01T00:00:01Z")).toJson());
+
+        const ScriptStore store(m_base);
+        QCOMPARE(titles(store.scripts()),
+                 (QStringList{"hidden", "new", "tie-a", "tie-b", "tie-c", "old"}));
+    }
+
+    void saveKeepsPositionOrPutsNewFirst()
+    {
+        QVERIFY(QDir().mkpath(m_base + QStringLiteral("/scripts")));
+        QList<Script> originals;
+        const char* times[] = {"2024-04-04T00:00:00Z", "2024-03-03T00:00:00Z", "2024-02-02T00:00:00Z",
+                               "2024-01-01T00:00:00Z"};
+        for (int i = 0; i < 4; ++i) {
+            originals.append(scriptUpdatedAt(QStringLiteral("s%1").arg(i), at(times[i])));
+            writeFile(m_base + QStringLiteral("/scripts/%1.json").arg(uuidUpperText(originals[i].id)),
+                      originals[i].toJson());
+        }
+
+        ScriptStore store(m_base);
+        QCOMPARE(titles(store.scripts()), (QStringList{"s0", "s1", "s2", "s3"}));
+
+        Script edited = store.scripts().at(2);
+        edited.title = QStringLiteral("s2 改 — 新");
+        edited.lines.append(QStringLiteral("新的一行"));
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        store.save(edited);
+
+        QCOMPARE(titles(store.scripts()), (QStringList{"s0", "s1", "s2 改 — 新", "s3"}));
+        const Script& entry = store.scripts().at(2);
+        QVERIFY(entry.updatedAt >= before);
+        QCOMPARE(edited.updatedAt, at(times[2]));   // the caller's value keeps its time
+        QCOMPARE(entry.lines, edited.lines);
+        std::optional<Script> onDisk = Script::fromJson(readFile(fileFor(store, edited)));
+        QVERIFY(onDisk);
+        QCOMPARE(onDisk->title, edited.title);
+        QCOMPARE(onDisk->updatedAt.toSecsSinceEpoch(), entry.updatedAt.toSecsSinceEpoch());
+
+        const Script fresh(QStringLiteral("brand new"));
+        store.save(fresh);
+        QCOMPARE(titles(store.scripts()), (QStringList{"brand new", "s0", "s1", "s2 改 — 新", "s3"}));
+        QCOMPARE(jsonFiles(store.scriptsDir()).size(), 5);
+
+        // The next start orders by update time: both saved scripts lead.
+        const ScriptStore reopened(m_base);
+        const QStringList order = titles(reopened.scripts());
+        QCOMPARE(QSet<QString>(order.begin(), order.begin() + 2), (QSet<QString>{"brand new", "s2 改 — 新"}));
+        QCOMPARE(order.mid(2), (QStringList{"s0", "s1", "s3"}));
+    }
+
+    // A script's file is named by its decoded id only, whatever name the file it came from had.
+    void fileNameComesFromTheIdOnly()
+    {
+        QVERIFY(QDir().mkpath(m_base + QStringLiteral("/scripts")));
+        const Script script = scriptUpdatedAt(QStringLiteral("misnamed"), at("2024-01-01T00:00:00Z"));
+        const QString misnamed = m_base + QStringLiteral("/scripts/..%2Fevil name.json");
+        writeFile(misnamed, script.toJson());
+
+        ScriptStore store(m_base);
+        QCOMPARE(titles(store.scripts()), QStringList{"misnamed"});
+        Script edited = store.scripts().first();
+        edited.title = QStringLiteral("renamed");
+        store.save(edited);
+
+        QCOMPARE(Script::fromJson(readFile(misnamed))->title, QStringLiteral("misnamed"));
+        QCOMPARE(Script::fromJson(readFile(fileFor(store, edited)))->title, QStringLiteral("renamed"));
+        QCOMPARE(QDir(m_tmp.path()).entryList(QDir::Files).size(), 0);
+
+        // Both files hold the same id and both load.
+        const ScriptStore reopened(m_base);
+        QCOMPARE(reopened.scripts().size(), 2);
+        QCOMPARE(reopened.scripts().at(0).id, reopened.scripts().at(1).id);
+    }
+
+    void saveThatCannotEncodeKeepsTheFile()
+    {
+        ScriptStore store(m_base);
+        Script script = store.scripts().first();
+        const QByteArray before = readFile(fileFor(store, script));
+        script.rhythm = RhythmMap{{Segment{0, 0, std::nan(""), QStringLiteral("x"), 1, std::nullopt}},
+                                  std::nullopt, 1, QDateTime::currentDateTimeUtc()};
+        store.save(script);
+        QVERIFY(store.scripts().first().rhythm);   // the working list holds the change
+        QCOMPARE(readFile(fileFor(store, script)), before);
+    }
+
+    // A full disk or a crash in the middle of a save must leave the previous file whole.
+    void saveNeverTearsTheFile_data()
+    {
+        QTest::addColumn<bool>("dies");
+        QTest::newRow("write fails (disk full)") << false;
+        QTest::newRow("process dies mid-write") << true;
+    }
+
+    void saveNeverTearsTheFile()
+    {
+        QFETCH(bool, dies);
+        ScriptStore store(m_base);
+        Script script = store.scripts().first();
+        script.title = QStringLiteral("原稿");
+        script.lines = {QStringLiteral("第一行")};
+        store.save(script);
+        const QString path = fileFor(store, script);
+        const QByteArray before = readFile(path);
+        QVERIFY(!before.isEmpty());
+
+        Script bigger = script;
+        for (int i = 0; i < 2000; ++i)
+            bigger.lines.append(QStringLiteral("很长的一行 %1 ").arg(i).repeated(4));
+        constexpr rlim_t limitBytes = 4096;   // far below the new file, above the old one
+        QVERIFY(bigger.toJson().size() > qsizetype(limitBytes) * 10);
+        QVERIFY(before.size() < qsizetype(limitBytes));
+
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const rlimit limit{limitBytes, limitBytes};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, dies ? SIG_DFL : SIG_IGN);
+            store.save(bigger);
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        if (dies)
+            QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+        else
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(jsonFiles(store.scriptsDir()), QStringList{QFileInfo(path).fileName()});
+        const ScriptStore reopened(m_base);
+        QCOMPARE(reopened.scripts().size(), 1);
+        QCOMPARE(reopened.scripts().first().title, QStringLiteral("原稿"));
+
+        // And a save that can complete replaces the file.
+        store.save(bigger);
+        QCOMPARE(Script::fromJson(readFile(path))->lines, bigger.lines);
+    }
+
+    void removeTakesEveryEntryAndOnlyTheIdFile()
+    {
+        QVERIFY(QDir().mkpath(m_base + QStringLiteral("/scripts")));
+        QVERIFY(QDir().mkpath(m_base + QStringLiteral("/Recordings")));
+        Script twin = scriptUpdatedAt(QStringLiteral("twin"), at("2024-01-02T00:00:00Z"));
+        twin.rhythm = RhythmMap{{Segment{0, 0, 1, QStringLiteral("x"), 1, std::nullopt}}, QStringLiteral("take.wav"), 1,
+                                at("2024-01-02T00:00:00Z")};
+        const Script keeper = scriptUpdatedAt(QStringLiteral("keeper"), at("2024-01-01T00:00:00Z"));
+        const QString idFile = m_base + QStringLiteral("/scripts/") + uuidUpperText(twin.id) + QStringLiteral(".json");
+        const QString copyFile = m_base + QStringLiteral("/scripts/copy.json");
+        const QString keeperFile = m_base + QStringLiteral("/scripts/keeper.json");
+        const QString recording = m_base + QStringLiteral("/Recordings/take.wav");
+        writeFile(idFile, twin.toJson());
+        writeFile(copyFile, twin.toJson());
+        writeFile(keeperFile, keeper.toJson());
+        writeFile(recording, "RIFF");
+
+        ScriptStore store(m_base);
+        QCOMPARE(titles(store.scripts()), (QStringList{"twin", "twin", "keeper"}));
+        store.remove(twin);
+        QCOMPARE(titles(store.scripts()), QStringList{"keeper"});
+        QVERIFY(!QFile::exists(idFile));
+        QVERIFY(QFile::exists(copyFile));
+        QVERIFY(QFile::exists(keeperFile));
+        QCOMPARE(readFile(recording), QByteArray("RIFF"));
+
+        // Removing again, or removing a script the store never had, changes nothing and says nothing.
+        store.remove(twin);
+        store.remove(Script(QStringLiteral("stranger")));
+        QCOMPARE(titles(store.scripts()), QStringList{"keeper"});
+        QVERIFY(QFile::exists(copyFile));
+    }
+
+    void removeWhenTheFileIsAlreadyGone()
+    {
+        ScriptStore store(m_base);
+        const Script seeded = store.scripts().first();
+        QVERIFY(QFile::remove(fileFor(store, seeded)));
+        store.remove(seeded);
+        QVERIFY(store.scripts().isEmpty());
+    }
+
+    void newRecordingURL()
+    {
+        const ScriptStore store(m_base);
+        const QUrl first = store.newRecordingURL();
+        const QUrl second = store.newRecordingURL();
+        QVERIFY(first != second);
+        for (const QUrl& url : {first, second}) {
+            QVERIFY(url.isLocalFile());
+            const QFileInfo info(url.toLocalFile());
+            QCOMPARE(info.absolutePath(), store.recordingsDir());
+            QCOMPARE(info.suffix(), QStringLiteral("caf"));
+            QVERIFY(!info.exists());
+            const QUuid stem = QUuid::fromString(info.completeBaseName());
+            QVERIFY(!stem.isNull());
+            QCOMPARE(info.completeBaseName(), uuidUpperText(stem));
+        }
+    }
+
+    // The shared store lives in the per-user data folder; when that cannot be had the program stops
+    // with a message naming the reason.
+    void sharedStoreLocation_data()
+    {
+        QTest::addColumn<QString>("dataHome");   // relative to the temporary directory
+        QTest::addColumn<QString>("fatal");      // empty: starts normally
+        QTest::newRow("missing folders are made") << QStringLiteral("a/b/数据") << QString();
+        QTest::newRow("data home under a file") << QStringLiteral("plain-file/share") << QStringLiteral("Not a directory");
+        QTest::newRow("data home is a file") << QStringLiteral("plain-file") << QStringLiteral("Not a directory|File exists");
+    }
+
+    void sharedStoreLocation()
+    {
+        QFETCH(QString, dataHome);
+        QFETCH(QString, fatal);
+        QTemporaryDir tmp;
+        writeFile(tmp.filePath(QStringLiteral("plain-file")), "x");
+        const QString home = tmp.filePath(dataHome);
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home);
+        child.setProcessEnvironment(env);
+        child.setChildProcessModifier([] {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+        });
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-shared-store")});
+        QVERIFY(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        const QString err = QString::fromUtf8(child.readAllStandardError());
+
+        if (!fatal.isEmpty()) {
+            QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
+            QVERIFY2(err.contains(QRegularExpression(fatal)), qPrintable(err));
+            QVERIFY2(err.contains(home), qPrintable(err));
+            QVERIFY(out.isEmpty());
+            return;
+        }
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QString base = home + QStringLiteral("/LumoraVeduded");
+        QCOMPARE(out.split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{base, QUrl::fromLocalFile(base).toString(),
+                              QUrl::fromLocalFile(base + QStringLiteral("/Recordings")).toString(),
+                              QStringLiteral("1")}));
+        QCOMPARE(jsonFiles(base + QStringLiteral("/scripts")).size(), 1);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Lumora"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("lumora.ai"));
+    QCoreApplication::setApplicationName(QStringLiteral("Veduded"));
+
+    // The child side of sharedStoreLocation: the class-level paths set the shared store up.
+    if (argc == 2 && qstrcmp(argv[1], "--print-shared-store") == 0) {
+        QTextStream out(stdout);
+        out << ScriptStore::dataDirectoryPath() << '\n'
+            << ScriptStore::dataDirectoryURL().toString() << '\n'
+            << ScriptStore::recordingsDirectoryURL().toString() << '\n'
+            << ScriptStore::shared().scripts().size() << '\n';
+        return 0;
+    }
+
+    TestScriptStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_scriptstore.moc"

@@ -282,14 +282,15 @@ void RecordingService::stop()
 void RecordingService::setState(const State& state)
 {
     m_state = state;
+    // Taken before the report: a start made by the observer resets first, and this outcome's return to
+    // idle must then leave the new take alone.
+    const quint64 generation = m_resetGeneration;
     if (onStateChange) {
         // A copy, so an observer may replace the callback while it runs.
         auto callback = onStateChange;
         callback(state);
     }
     if (state.is(State::Kind::finished) || state.is(State::Kind::failed)) {
-        // A start made by the observer in the meantime resets first; this task must then leave its take alone.
-        const quint64 generation = m_resetGeneration;
         QTimer::singleShot(0, this, [this, generation] {
             if (generation == m_resetGeneration)
                 resetToIdle();

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -277,8 +278,9 @@ void VedudedApp::applyFontSize(double points)
     UserSettings::shared().setCurrentFontSize(points);
     if (m_contentView) {
         m_contentView->applySettings();
-        m_contentView->updateGeometry();
-        QCoreApplication::postEvent(m_contentView, new QEvent(QEvent::LayoutRequest));
+        // The view lays itself out on resize; an unchanged size asks for the same pass.
+        QResizeEvent relayout(m_contentView->size(), m_contentView->size());
+        QCoreApplication::sendEvent(m_contentView, &relayout);
     }
 }
 

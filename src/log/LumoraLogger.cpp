@@ -3,10 +3,11 @@
 #include "log/LogPlatform.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -31,16 +32,19 @@ struct LumoraLogger::Impl {
     bool direct = false;
     std::thread writer;
 
-    // Opened, appended and closed per batch; Append never truncates, and a file that cannot be
-    // opened loses these lines only.
+    QByteArray encodedPath;
+
+    // Opened, appended and closed per batch; append mode never truncates, and a file that cannot be
+    // opened loses these lines only. Plain stdio rather than QFile: a QObject made on this thread would
+    // tie it to Qt's thread bookkeeping, which is torn down while exit handlers still run.
     void append(const std::vector<QByteArray>& lines) const
     {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        std::FILE* file = std::fopen(encodedPath.constData(), "ab");
+        if (!file)
             return;
         for (const QByteArray& line : lines)
-            file.write(line);
-        file.close();
+            std::fwrite(line.constData(), 1, size_t(line.size()), file);
+        std::fclose(file);
     }
 
     void run()
@@ -81,6 +85,23 @@ struct LumoraLogger::Impl {
 
 namespace {
 
+// "2025-03-14T09:26:53.123Z". Made without QDateTime, which may already be torn down when static
+// destructors log at program end.
+QByteArray utcTimestamp()
+{
+    using namespace std::chrono;
+    const auto now = time_point_cast<milliseconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date{day};
+    const hh_mm_ss<milliseconds> time{now - day};
+    char text[40];
+    const int n = std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int(date.year()),
+                                unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
+                                int(time.minutes().count()), int(time.seconds().count()),
+                                int(time.subseconds().count()));
+    return QByteArray(text, qBound(0, n, int(sizeof text) - 1));
+}
+
 QByteArray fileNameOf(const char* file)
 {
     if (!file)
@@ -109,6 +130,7 @@ LumoraLogger::LumoraLogger()
     const QString folder = logFolderPath();
     QDir().mkpath(folder);   // an existing folder is fine; a failure only costs the file lines
     d->path = folder + QStringLiteral("/LumoraVeduded.log");
+    d->encodedPath = QFile::encodeName(d->path);
     d->writer = std::thread([this] { d->run(); });
 
     std::atexit([] { shared().d->drainAndStop(); });
@@ -134,7 +156,7 @@ void LumoraLogger::log(Level level, const QString& message, const char* file, in
     QByteArray record;
     record.reserve(text.size() + 64);
     record += '[';
-    record += QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1();
+    record += utcTimestamp();
     record += "] ";
     record += levelRawValue(level).toLatin1();
     record += ' ';

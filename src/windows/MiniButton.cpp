@@ -21,6 +21,8 @@ MiniButton::MiniButton(const QString& systemSymbol, const QString& tooltip, QWid
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
+    // Only the button's own shape is drawn; around it whatever lies behind shows through.
+    setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(side, side);
     setToolTip(tooltip);
     m_image = SymbolIcon::pixmap(systemSymbol, m_tint, symbolSize, devicePixelRatioF());

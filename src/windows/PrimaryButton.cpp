@@ -40,6 +40,8 @@ PrimaryButton::PrimaryButton(QWidget* parent)
     // The main view answers Space itself; a focused button would take the key twice.
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
+    // Only the button's own shape is drawn; around it whatever lies behind shows through.
+    setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFont(titleFont());
     m_alphaAnimation.setDuration(hoverFadeMs);

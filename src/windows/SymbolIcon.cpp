@@ -24,6 +24,10 @@ QSvgRenderer* rendererFor(const QString& path)
     auto it = cache.find(path);
     if (it != cache.end())
         return it.value();
+    if (!QFile::exists(path)) {
+        cache.insert(path, nullptr);
+        return nullptr;
+    }
     auto* renderer = new QSvgRenderer(path);
     if (!renderer->isValid()) {
         delete renderer;

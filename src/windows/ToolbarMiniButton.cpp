@@ -23,6 +23,8 @@ ToolbarMiniButton::ToolbarMiniButton(const QString& systemSymbol, const QString&
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
+    // Only the button's own shape is drawn; around it whatever lies behind shows through.
+    setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(side, side);
     setToolTip(tooltip);
     renderImage();

@@ -163,6 +163,15 @@ void WordRunView::rebuildLayers()
         style.color = start;
         style.fromColor = start;
     }
+    m_texts.clear();
+    m_texts.reserve(size_t(m_words.size()));
+    for (const QString& word : m_words) {
+        QStaticText text(word);
+        text.setTextFormat(Qt::PlainText);
+        text.setPerformanceHint(QStaticText::AggressiveCaching);
+        text.prepare(QTransform(), m_font);
+        m_texts.push_back(std::move(text));
+    }
     m_rects.clear();
     m_wordWidths.clear();
     m_lineRanges.clear();
@@ -317,24 +326,28 @@ void WordRunView::resizeEvent(QResizeEvent* event)
 
 void WordRunView::paintEvent(QPaintEvent*)
 {
-    if (m_styles.empty() || m_rects.size() != m_words.size())
+    if (m_styles.empty() || m_rects.size() != m_words.size() || m_texts.size() != m_styles.size())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(m_font);
     const qint64 now = m_clock.elapsed();
+    const QTransform base = painter.transform();
     for (int i = 0; i < m_words.size(); ++i) {
         const auto [color, scale] = presented(i, now - m_styles[size_t(i)].startMs);
         if (color.alpha() == 0)
             continue;
         const QRectF& r = m_rects.at(i);
-        painter.save();
-        painter.translate(r.center());
-        painter.scale(scale, scale);
+        const QStaticText& text = m_texts[size_t(i)];
+        const QSizeF size = text.size();
+        QTransform t = base;
+        t.translate(r.center().x(), r.center().y());
+        t.scale(scale, scale);
+        painter.setTransform(t);
         painter.setPen(color);
-        painter.drawText(QRectF(-r.width() / 2, -r.height() / 2, r.width(), r.height()), Qt::AlignCenter,
-                         m_words.at(i));
-        painter.restore();
+        // Each word centred in its box.
+        painter.drawStaticText(QPointF(-size.width() / 2, -size.height() / 2), text);
     }
+    painter.setTransform(base);
 }

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QList>
 #include <QRectF>
+#include <QStaticText>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -105,6 +106,7 @@ private:
     QList<std::pair<int, int>> m_lineRanges;
     QList<QRectF> m_rects;
     QList<qreal> m_wordWidths;
+    std::vector<QStaticText> m_texts;   // laid out once per word, reused by every frame
     double m_lineHeight = 0;
     QFont m_font;
 

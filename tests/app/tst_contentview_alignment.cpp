@@ -1,0 +1,480 @@
+#include "app/VedudedContentView.h"
+#include "l10n/L10n.h"
+#include "log/LumoraLogger.h"
+#include "model/ScriptStore.h"
+#include "model/UserSettings.h"
+#include "speech/ASRCredentials.h"
+#include "speech/RecordingService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QtTest>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// A recognition client the test answers by hand; it reports through whatever thread the test uses.
+class ScriptedTranscriber : public Transcriber {
+public:
+    struct Shared {
+        int made = 0;
+        QUrl audioURL;
+        Progress progress;
+        Completion completion;
+    };
+    explicit ScriptedTranscriber(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+    void transcribe(const QUrl& audioURL, Progress progress, Completion completion) override
+    {
+        m_shared->audioURL = audioURL;
+        m_shared->progress = std::move(progress);
+        m_shared->completion = std::move(completion);
+    }
+
+private:
+    std::shared_ptr<Shared> m_shared;
+};
+
+Segment segment(const QString& text, double start, double end)
+{
+    Segment s;
+    s.text = text;
+    s.startTime = start;
+    s.endTime = end;
+    s.words = QList<Word>{{text, start, end}};
+    return s;
+}
+
+void setStore(const QList<Script>& scripts)
+{
+    ScriptStore& store = ScriptStore::shared();
+    const QList<Script> old = store.scripts();
+    for (const Script& s : old)
+        store.remove(s);
+    for (auto it = scripts.crbegin(); it != scripts.crend(); ++it)
+        store.save(*it);
+}
+
+// The store stamps its own copy's updatedAt; everything else must be as it was.
+bool sameContent(const Script& a, const Script& b)
+{
+    return a.id == b.id && a.title == b.title && a.lines == b.lines && a.rhythm == b.rhythm;
+}
+
+std::optional<Script> stored(const QUuid& id)
+{
+    for (const Script& s : ScriptStore::shared().scripts()) {
+        if (s.id == id)
+            return s;
+    }
+    return std::nullopt;
+}
+
+class LogTail {
+public:
+    LogTail()
+    {
+        LumoraLogger::shared().flush();
+        m_start = QFileInfo(LumoraLogger::logPath()).size();
+    }
+    QString text() const
+    {
+        LumoraLogger::shared().flush();
+        QFile f(LumoraLogger::logPath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        f.seek(m_start);
+        return QString::fromUtf8(f.readAll());
+    }
+
+private:
+    qint64 m_start = 0;
+};
+
+struct Harness {
+    std::shared_ptr<ScriptedTranscriber::Shared> client = std::make_shared<ScriptedTranscriber::Shared>();
+    std::unique_ptr<VedudedContentView> view;
+    QStringList alerts;
+    QTemporaryDir dir;
+    QString takePath;
+
+    explicit Harness(const Script& script, qint64 takeBytes = 48000)
+    {
+        setStore({script});
+        view = std::make_unique<VedudedContentView>();
+        view->showAlert = [this](const QString& text, const QString& info) { alerts << text + '|' + info; };
+        view->makeTranscriber = [this](const ASRCredentials&) -> std::unique_ptr<Transcriber> {
+            ++client->made;
+            return std::make_unique<ScriptedTranscriber>(client);
+        };
+        takePath = QDir(ScriptStore::shared().recordingsDir()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".wav");
+        if (takeBytes >= 0) {
+            QFile f(takePath);
+            f.open(QIODevice::WriteOnly);
+            f.write(QByteArray(takeBytes, '\x01'));
+        }
+    }
+
+    // The recorder reports a finished take; the alignment begins in its own step.
+    bool finishTake(double duration)
+    {
+        view->recorder().onStateChange(RecordingService::State::finished(QUrl::fromLocalFile(takePath), duration));
+        return QTest::qWaitFor([&] { return bool(client->completion); });
+    }
+    void answer(const QList<Segment>& segments)
+    {
+        client->completion({segments, std::nullopt});
+        QTRY_VERIFY(view->stage().kind != AppStage::Kind::aligning);
+    }
+};
+
+} // namespace
+
+class TestContentViewAlignment : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void emptyScriptTakesTheTranscript_data();
+    void emptyScriptTakesTheTranscript();
+    void scriptWithLinesKeepsLinesAndTitle();
+    void startAndDoneLines();
+    void progressReportsComeFirst();
+    void zeroSegments();
+    void failure();
+    void resultGoesToTheScriptCurrentAtTheEnd();
+    void viewGoneDuringAlignment();
+
+    void newScript();
+    void editorSaveMakesCurrent();
+    void deleteScript_data();
+    void deleteScript();
+};
+
+void TestContentViewAlignment::initTestCase()
+{
+    QCoreApplication::setOrganizationName("Lumora");
+    QCoreApplication::setOrganizationDomain("lumora.ai");
+    QCoreApplication::setApplicationName("Veduded");
+}
+
+void TestContentViewAlignment::init()
+{
+    L10n::shared().setLanguage(Language::en);
+}
+
+void TestContentViewAlignment::emptyScriptTakesTheTranscript_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("expectedTitle");
+
+    QTest::newRow("demo title, 13 characters") << "Lumora · 示例稿件" << "我们今天来聊一聊节奏这件事"
+                                               << "我们今天来聊一聊节奏这件\u2026";
+    QTest::newRow("untitled, exactly 12") << "未命名 4月3日" << "我们今天来聊一聊节奏这件" << "我们今天来聊一聊节奏这件";
+    QTest::newRow("English title stays") << "My first recording" << "我们今天来聊一聊节奏这件事" << "My first recording";
+    QTest::newRow("English untitled stays") << "Untitled Apr 3" << "Hello there everyone out there" << "Untitled Apr 3";
+    QTest::newRow("Japanese untitled stays") << "無題 4月3日" << "こんにちは皆さん今日は天気がいい" << "無題 4月3日";
+    QTest::newRow("placeholder inside a title") << "abc示例xyz" << "short" << "short";
+    QTest::newRow("empty first sentence keeps title") << "未命名" << "" << "未命名";
+    // 11 skin-toned thumbs, a family (ZWJ sequence) and a letter: 13 user-perceived characters.
+    QTest::newRow("emoji sequences count once")
+        << "未命名" << QString("👍🏽").repeated(11) + "👨‍👩‍👧" + "x" << QString("👍🏽").repeated(11) + "👨‍👩‍👧" + "\u2026";
+    QTest::newRow("12 emoji, no ellipsis") << "未命名" << QString("👍🏽").repeated(12) << QString("👍🏽").repeated(12);
+    QTest::newRow("combining marks") << "示例" << QString("e\u0301").repeated(13) << QString("e\u0301").repeated(12) + "\u2026";
+}
+
+void TestContentViewAlignment::emptyScriptTakesTheTranscript()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, first);
+    QFETCH(QString, expectedTitle);
+
+    const Script original(title);
+    Harness h(original);
+    LogTail log;
+    QVERIFY(h.finishTake(12.5));
+    QCOMPARE(h.view->stage().kind, AppStage::Kind::aligning);
+    h.answer({segment(first, 0, 3), segment("第二句。", 3, 6), segment("第三句。", 6, 30)});
+
+    QCOMPARE(h.view->stage().kind, AppStage::Kind::ready);
+    QVERIFY(h.alerts.isEmpty());
+    const Script& s = h.view->currentScript();
+    QCOMPARE(s.id, original.id);
+    QCOMPARE(s.lines, QStringList({first, "第二句。", "第三句。"}));
+    QCOMPARE(s.title, expectedTitle);
+    QVERIFY(s.rhythm);
+    QCOMPARE(s.rhythm->segments.size(), 3);
+    QCOMPARE(s.rhythm->totalDuration, 12.5);   // the recorder's duration, not the last segment's end
+    QCOMPARE(s.rhythm->audioFilename, QFileInfo(h.takePath).fileName());
+    QCOMPARE(h.view->currentIndex(), 0);
+    QCOMPARE(h.view->currentWordIndex(), -1);
+    // Stored, and the file holds it after a reload.
+    const std::optional<Script> onDisk = stored(original.id);
+    QVERIFY(onDisk);
+    QCOMPARE(onDisk->title, expectedTitle);
+    QCOMPARE(onDisk->rhythm->totalDuration, 12.5);
+    ScriptStore reloaded(ScriptStore::shared().baseDir());
+    bool found = false;
+    for (const Script& r : reloaded.scripts())
+        found |= r.id == original.id && r.lines == s.lines && r.title == expectedTitle;
+    QVERIFY(found);
+
+    const QString text = log.text();
+    QVERIFY(text.contains("[ASR] auto-filling script from ASR text (3 sentences)"));
+    QVERIFY(text.contains("[ASR] script updated wasEmpty=true \u2192 lines=3 title=" + expectedTitle));
+}
+
+void TestContentViewAlignment::scriptWithLinesKeepsLinesAndTitle()
+{
+    Script original(QStringLiteral("Lumora · 示例稿件"), {"one", "two", "three", "four"});
+    RhythmMap old;
+    old.segments = {segment("old", 0, 1)};
+    old.totalDuration = 1;
+    original.rhythm = old;
+    Harness h(original);
+    LogTail log;
+    h.view->nextLine();
+    QVERIFY(h.finishTake(4.25));
+    h.answer({segment("uno", 0, 1), segment("dos", 1, 2)});
+    const Script& s = h.view->currentScript();
+    QCOMPARE(s.lines, original.lines);
+    QCOMPARE(s.title, original.title);
+    QCOMPARE(s.rhythm->segments.size(), 2);
+    QCOMPARE(s.rhythm->segments.first().text, QStringLiteral("uno"));
+    QCOMPARE(s.rhythm->totalDuration, 4.25);
+    QCOMPARE(h.view->currentIndex(), 0);
+    QVERIFY(log.text().contains("[ASR] script updated wasEmpty=false \u2192 lines=4 title=Lumora · 示例稿件"));
+    QVERIFY(!log.text().contains("auto-filling"));
+}
+
+void TestContentViewAlignment::startAndDoneLines()
+{
+    {
+        Harness h(Script(QStringLiteral("x")), 2048);
+        LogTail log;
+        QVERIFY(h.finishTake(3.14159));
+        const QString name = QFileInfo(h.takePath).fileName();
+        // No custom pair and no sibling file in the test's home: the built-in pair.
+        QVERIFY2(log.text().contains("[ASR] start cred=内置 file=" + name + " size=2048B duration=3.14s"),
+                 qPrintable(log.text()));
+        // 40 characters with emoji: the log takes the first 30 user-perceived ones.
+        const QString longText = QString("👍🏽").repeated(29) + "終わりです、これで四十文字になるように" + "abc";
+        h.answer({segment(longText, 0, 1)});
+        QVERIFY(log.text().contains("[ASR] done segments=1 firstText=" + QString("👍🏽").repeated(29) + "終\n") ||
+                log.text().contains("[ASR] done segments=1 firstText=" + QString("👍🏽").repeated(29) + "終\r\n"));
+    }
+    {
+        Harness missing(Script(QStringLiteral("x")), -1);   // no file: size 0, the pass goes on
+        LogTail log;
+        QVERIFY(missing.finishTake(0));
+        QVERIFY(log.text().contains(" size=0B duration=0.00s"));
+    }
+}
+
+void TestContentViewAlignment::progressReportsComeFirst()
+{
+    Harness h(Script(QStringLiteral("x"), {"a"}));
+    QVERIFY(h.finishTake(2));
+    // Reports from another thread, the result right behind them: the last word must be the result's.
+    std::thread worker([&] {
+        for (double p : {0.1, 0.4, 0.41, 0.42})
+            h.client->progress(p);
+        h.client->completion({{segment("a", 0, 1)}, std::nullopt});
+    });
+    worker.join();
+    QTRY_COMPARE(h.view->stage().kind, AppStage::Kind::ready);
+    QCoreApplication::processEvents();
+    QCOMPARE(h.view->stage().kind, AppStage::Kind::ready);
+    QVERIFY(h.view->currentScript().hasRhythm());
+
+    // A report alone shows in the stage.
+    Harness p(Script(QStringLiteral("y")));
+    QVERIFY(p.finishTake(2));
+    p.client->progress(0.42);
+    QTRY_COMPARE(p.view->stage().progress, 0.42);
+    QCOMPARE(p.view->stageLabelText(), L(L10nKey::stageAligning) + " 42%");
+}
+
+void TestContentViewAlignment::zeroSegments()
+{
+    const Script original(QStringLiteral("未命名"));
+    Harness h(original);
+    LogTail log;
+    QVERIFY(h.finishTake(5));
+    h.answer({});
+    QCOMPARE(h.alerts, QStringList{L(L10nKey::alertAsrFailed) + '|' + L(L10nKey::errorNoSpeech)});
+    QCOMPARE(h.view->stage().kind, AppStage::Kind::ready);
+    QVERIFY(sameContent(h.view->currentScript(), original));
+    QVERIFY(log.text().contains("[ASR] done segments=0 firstText=(empty)"));
+    QVERIFY(QFile::exists(h.takePath));
+}
+
+void TestContentViewAlignment::failure()
+{
+    const Script original(QStringLiteral("未命名"));
+    Harness h(original);
+    LogTail log;
+    QVERIFY(h.finishTake(5));
+    h.client->completion({{}, QStringLiteral("对齐超时（60s 未完成）")});
+    QTRY_COMPARE(h.alerts.size(), 1);
+    QCOMPARE(h.alerts.first(), QStringLiteral("AI processing failed|AI processing failed\n对齐超时（60s 未完成）"));
+    QCOMPARE(h.view->stage().kind, AppStage::Kind::ready);
+    QVERIFY(sameContent(h.view->currentScript(), original));
+    QVERIFY(log.text().contains("ERROR"));
+    QVERIFY(log.text().contains("[ASR] failed: 对齐超时（60s 未完成）"));
+    QVERIFY(QFile::exists(h.takePath));
+}
+
+void TestContentViewAlignment::resultGoesToTheScriptCurrentAtTheEnd()
+{
+    const Script first(QStringLiteral("First"), {"kept line"});
+    const Script other(QStringLiteral("Lumora · 示例稿件"));
+    Harness h(first);
+    ScriptStore::shared().save(other);
+    QVERIFY(h.finishTake(9));
+    h.view->setCurrentScript(other);   // switched while aligning
+    h.answer({segment("新的第一句", 0, 2)});
+    QCOMPARE(h.view->currentScript().id, other.id);
+    QCOMPARE(h.view->currentScript().lines, QStringList{"新的第一句"});
+    QCOMPARE(h.view->currentScript().title, QStringLiteral("新的第一句"));
+    const std::optional<Script> untouched = stored(first.id);
+    QVERIFY(untouched);
+    QVERIFY(!untouched->rhythm);
+    QCOMPARE(untouched->lines, first.lines);
+}
+
+void TestContentViewAlignment::viewGoneDuringAlignment()
+{
+    Harness h(Script(QStringLiteral("x")));
+    LogTail log;
+    QVERIFY(h.finishTake(1));
+    auto completion = h.client->completion;
+    auto progress = h.client->progress;
+    h.view.reset();
+    progress(0.5);
+    completion({{segment("a", 0, 1)}, std::nullopt});
+    QTRY_VERIFY(log.text().contains("result dropped"));
+    // The pass ended and released its client.
+    QTRY_COMPARE(h.client.use_count(), 1);
+}
+
+void TestContentViewAlignment::newScript()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Harness h(Script(QStringLiteral("Old"), {"a", "b"}));
+    int opened = 0;
+    Script editorGot;
+    h.view->presentEditor = [&](const Script& s, std::function<void(const Script&)>) {
+        ++opened;
+        editorGot = s;
+    };
+    h.view->nextLine();
+    h.view->newScript();
+    const QDate today = QDate::currentDate();
+    const QString expected = QStringLiteral("Untitled ") + QLocale().monthName(today.month(), QLocale::ShortFormat) +
+                             ' ' + QString::number(today.day());
+    QCOMPARE(h.view->currentScript().title, expected);
+    QVERIFY(h.view->currentScript().lines.isEmpty());
+    QCOMPARE(ScriptStore::shared().scripts().first().id, h.view->currentScript().id);
+    QCOMPARE(h.view->currentIndex(), 0);
+    QCOMPARE(h.view->titleLabelText(), expected);
+    QCOMPARE(h.view->bottomHintText(), L(L10nKey::hintReadyEmpty));
+    QCOMPARE(opened, 1);
+    QCOMPARE(editorGot.id, h.view->currentScript().id);
+
+    L10n::shared().setLanguage(Language::zh);
+    h.view->newScript();
+    QVERIFY(h.view->currentScript().title.startsWith(QStringLiteral("未命名 ")));
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestContentViewAlignment::editorSaveMakesCurrent()
+{
+    Harness h(Script(QStringLiteral("Old"), {"a", "b", "c"}));
+    std::function<void(const Script&)> save;
+    h.view->presentEditor = [&](const Script&, std::function<void(const Script&)> onSave) { save = onSave; };
+    h.view->nextLine();
+    h.view->nextLine();
+    h.view->editScript();
+    QVERIFY(save);
+    Script edited = h.view->currentScript();
+    edited.lines = {"x", "y"};
+    edited.title = QStringLiteral("Edited");
+    save(edited);
+    QCOMPARE(h.view->currentScript().lines, edited.lines);
+    QCOMPARE(h.view->currentIndex(), 0);
+    QCOMPARE(h.view->lineText(2).plainText(), QStringLiteral("x"));
+    QCOMPARE(h.view->titleLabelText(), QStringLiteral("Edited"));
+    QCOMPARE(stored(edited.id)->title, QStringLiteral("Edited"));
+
+    // The switch command opens the same editor; a save after the view is gone does nothing.
+    save = nullptr;
+    h.view->switchScript();
+    QVERIFY(save);
+    h.view.reset();
+    const Script late(QStringLiteral("late"));
+    save(late);
+    QVERIFY(!stored(late.id));
+}
+
+void TestContentViewAlignment::deleteScript_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<int>("others");
+    QTest::addColumn<int>("language");
+    QTest::newRow("confirmed, others left") << true << 2 << int(Language::en);
+    QTest::newRow("cancelled") << false << 2 << int(Language::en);
+    QTest::newRow("the only script, English") << true << 0 << int(Language::en);
+    QTest::newRow("the only script, Japanese") << true << 0 << int(Language::ja);
+}
+
+void TestContentViewAlignment::deleteScript()
+{
+    QFETCH(bool, confirm);
+    QFETCH(int, others);
+    QFETCH(int, language);
+    L10n::shared().setLanguage(Language(language));
+
+    const Script doomed(QStringLiteral("Doomed 「x」"), {"a", "b"});
+    QList<Script> all{doomed};
+    for (int i = 0; i < others; ++i)
+        all << Script(QStringLiteral("Other %1").arg(i), {"o"});
+    setStore(all);
+    VedudedContentView view;
+    view.showAlert = [](const QString&, const QString&) {};
+    QStringList asked;
+    view.confirmDelete = [&](const QString& text, const QString& info) {
+        asked << text << info;
+        return confirm;
+    };
+    view.nextLine();
+    view.deleteScript();
+
+    QCOMPARE(asked, QStringList({L(L10nKey::deleteScriptConfirm), L(L10nKey::deleteScriptInfo, {doomed.title})}));
+    QVERIFY(asked.last().contains(doomed.title));
+    if (!confirm) {
+        QVERIFY(sameContent(view.currentScript(), doomed));
+        QCOMPARE(view.currentIndex(), 1);
+        QCOMPARE(ScriptStore::shared().scripts().size(), all.size());
+        return;
+    }
+    QVERIFY(!stored(doomed.id));
+    QVERIFY(!QFile::exists(QDir(ScriptStore::shared().scriptsDir()).filePath(uuidUpperText(doomed.id) + ".json")));
+    QCOMPARE(view.currentIndex(), 0);
+    if (others > 0) {
+        QCOMPARE(view.currentScript().id, all[1].id);
+        QCOMPARE(view.titleLabelText(), all[1].title);
+    } else {
+        QCOMPARE(view.currentScript().title, QStringLiteral("未命名"));
+        QVERIFY(view.currentScript().lines.isEmpty());
+        QVERIFY(stored(view.currentScript().id));
+        QCOMPARE(view.bottomHintText(), L(L10nKey::hintReadyEmpty));
+    }
+}
+
+QTEST_MAIN(TestContentViewAlignment)
+#include "tst_contentview_alignment.moc"

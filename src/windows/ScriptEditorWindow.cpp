@@ -1,24 +1,77 @@
 #include "windows/ScriptEditorWindow.h"
 
-#include <QPointer>
+#include "l10n/L10n.h"
+#include "log/LumoraLogger.h"
+#include "windows/ScriptEditorContent.h"
 
-// Placeholder until the full editor lands: shows a plain window behind the real interface.
-static QPointer<ScriptEditorWindow> s_current;
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<ScriptEditorWindow> s_current;
+
+} // namespace
 
 ScriptEditorWindow::ScriptEditorWindow(const Script& script)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint)
 {
-    setWindowTitle(script.title);
-    resize(720, 520);
+    setWindowTitle(L(L10nKey::editorWindowTitle));
+    setMinimumSize(520, 400);
+
+    // The content calls whatever onSave the latest present() left here.
+    QPointer<ScriptEditorWindow> self(this);
+    m_content = new ScriptEditorContent(script, [self](const Script& saved) {
+        if (self && self->onSave)
+            self->onSave(saved);
+    });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_content);
+    resize(680, 520);
+
+    connect(&L10n::shared(), &L10n::languageChanged, this,
+            [this] { setWindowTitle(L(L10nKey::editorWindowTitle)); });
 }
 
 ScriptEditorWindow* ScriptEditorWindow::current() { return s_current.data(); }
 
 void ScriptEditorWindow::present(const Script& script, SaveHandler onSave)
 {
-    if (!s_current)
+    if (s_current) {
+        s_current->onSave = std::move(onSave);
+    } else {
         s_current = new ScriptEditorWindow(script);
-    s_current->onSave = std::move(onSave);
+        s_current->onSave = std::move(onSave);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = s_current->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            s_current->move(frame.topLeft());
+        }
+        logInfo(QStringLiteral("[window] script editor opened"));
+    }
     s_current->show();
     s_current->raise();
     s_current->activateWindow();
+}
+
+void ScriptEditorWindow::dismissCurrent()
+{
+    if (!s_current)
+        return;
+    ScriptEditorWindow* window = s_current.data();
+    s_current = nullptr;
+    window->hide();
+    // Deferred: this runs from a click inside the window.
+    window->deleteLater();
+}
+
+void ScriptEditorWindow::closeEvent(QCloseEvent* event)
+{
+    // Hidden, not destroyed: the next present() brings it back as the user left it.
+    hide();
+    event->accept();
 }

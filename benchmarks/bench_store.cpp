@@ -1,5 +1,6 @@
 // Start-up cost of the script store and the cost of one script's file form.
 #include "model/ScriptStore.h"
+#include "model/UserSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,4 +116,15 @@ BENCHMARK(BM_SaveScript)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Referring to the settings here links them in before the localization archive is passed for the last
+    // time; the store needs both, and the two static libraries refer to each other three levels deep.
+    benchmark::DoNotOptimize(&UserSettings::shared());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

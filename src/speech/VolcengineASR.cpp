@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,10 +14,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QPromise>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
@@ -93,6 +96,23 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
+struct EncodedTake {
+    QByteArray body;
+    QString error;   // null when the file was read
+};
+
+EncodedTake encodeTake(const QString& path)
+{
+    QFile file(path);
+    const auto failed = [&] { return EncodedTake{{}, QFileInfo(path).fileName() + QStringLiteral(": ") + file.errorString()}; };
+    if (!file.open(QIODevice::ReadOnly))
+        return failed();
+    const QByteArray audio = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return failed();
+    return {VolcengineASR::submitBody(audio, VolcengineASR::audioFormat(path)), QString()};
+}
+
 } // namespace
 
 struct VolcengineASR::Operation {
@@ -102,6 +122,7 @@ struct VolcengineASR::Operation {
     QString taskID;
     QByteArray body;           // the submit body until sent
     int attempt = 1;
+    QPointer<QObject> encoding;   // the watcher of the file read and encoding, while it runs
     QPointer<QNetworkReply> reply;
     QByteArray response;
     bool tooLarge = false;
@@ -195,24 +216,32 @@ void VolcengineASR::startNext()
     if (m_configError)
         return finish({}, *m_configError);
 
-    QFile file(op->audioPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return finish({}, ASRError::fileUnreadable(QFileInfo(op->audioPath).fileName() + QStringLiteral(": ")
-                                                   + file.errorString()));
-    const QByteArray audio = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return finish({}, ASRError::fileUnreadable(QFileInfo(op->audioPath).fileName() + QStringLiteral(": ")
-                                                   + file.errorString()));
-    file.close();
-
-    op->taskID = uuidUpperText(QUuid::createUuid());
-    QPointer<VolcengineASR> guard(this);
-    if (op->progress)
-        op->progress(0.1);
-    if (!guard || m_current != op)
-        return;
-    op->body = submitBody(audio, audioFormat(op->audioPath));
-    sendSubmit();
+    // Reading and encoding a long take costs tens of milliseconds: keep it off the GUI thread. The worker
+    // touches nothing of ours; the watcher (our child) brings the result back, or dies with us.
+    auto promise = std::make_shared<QPromise<EncodedTake>>();
+    auto* watcher = new QFutureWatcher<EncodedTake>(this);
+    op->encoding = watcher;
+    connect(watcher, &QFutureWatcher<EncodedTake>::finished, this, [this, op, watcher] {
+        watcher->deleteLater();
+        if (m_current != op || watcher->future().resultCount() == 0)
+            return;
+        EncodedTake take = watcher->future().result();
+        if (!take.error.isNull())
+            return finish({}, ASRError::fileUnreadable(take.error));
+        op->body = std::move(take.body);
+        op->taskID = uuidUpperText(QUuid::createUuid());
+        QPointer<VolcengineASR> guard(this);
+        if (op->progress)
+            op->progress(0.1);
+        if (guard && m_current == op)
+            sendSubmit();
+    });
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, path = op->audioPath] {
+        promise->start();
+        promise->addResult(encodeTake(path));
+        promise->finish();
+    });
 }
 
 QNetworkRequest VolcengineASR::makeRequest(const QUrl& url, int timeoutMs) const
@@ -389,6 +418,8 @@ void VolcengineASR::finish(std::optional<QList<Segment>> segments, std::optional
 {
     const auto op = std::exchange(m_current, nullptr);
     op->pollTimer.stop();
+    if (op->encoding)
+        op->encoding->deleteLater();   // the worker's result then goes nowhere
     if (op->reply) {
         op->reply->disconnect(this);
         op->reply->abort();

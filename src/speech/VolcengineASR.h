@@ -20,11 +20,12 @@ class QNetworkRequest;
 // Client of the Volcengine big-model file recognition service: uploads one take inline in a submit request,
 // then queries until the service has the result, and maps its utterances to segments.
 //
-// Lives on the GUI thread; the network work is asynchronous, so nothing blocks. Calls of transcribe are
-// serialized: a second call waits until the first has ended. progress and done run on the GUI thread,
-// progress reports in order and all before done; done runs exactly once per call (never synchronously
-// inside transcribe), with exactly one of its two arguments set; the callbacks may destroy the client.
-// Destroying the client ends every pending call without any callback.
+// Lives on the GUI thread; the file is read and encoded on a pool thread and the network work is
+// asynchronous, so nothing blocks. Empty credentials or a rejected setting fail before any request.
+// Calls of transcribe are serialized: a second call waits until the first has ended. progress and done run
+// on the GUI thread, progress reports in order and all before done; done runs exactly once per call (never
+// synchronously inside transcribe), with exactly one of its two arguments set; the callbacks may destroy
+// the client. Destroying the client ends every pending call without any callback.
 class VolcengineASR : public QObject {
     Q_OBJECT
 public:

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "speech/ASRCredentials.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class PreferencesSlider;
+class PreferencesSwitch;
+class QAbstractButton;
+class QComboBox;
+class QFont;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The three pages of the preferences window: appearance, recognition credentials and data.
+// Appearance changes are stored at once and reported through onChange; credentials only on Save.
+class PreferencesContent : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreferencesContent(std::function<void()> onChange, QWidget* parent = nullptr);
+
+    // Replaceable for tests; opens folders and files in the desktop's default application.
+    std::function<void(const QUrl&)> openUrl;
+
+    // The counts of the Data page read again (scripts and takes may have been added since).
+    void refreshCounts();
+
+    // A path in at most two lines of `width` pixels in `font`, elided in the middle when longer.
+    static QString fitPath(const QString& path, const QFont& font, int width);
+    // The first `count` characters (whole code points) of text.
+    static QString leadingCharacters(const QString& text, int count);
+
+    std::function<void()> onChange;
+    QComboBox* languagePopup = nullptr;
+    PreferencesSlider* fontSlider = nullptr;
+    PreferencesSlider* opacitySlider = nullptr;
+    QComboBox* colorPopup = nullptr;
+    PreferencesSwitch* screenCaptureSwitch = nullptr;
+    QLabel* asrSourceLabel = nullptr;
+    QLineEdit* asrAppIdField = nullptr;
+    QLineEdit* asrTokenField = nullptr;
+    QLabel* asrStatusIcon = nullptr;
+    QPushButton* asrSaveButton = nullptr;
+    QLabel* asrErrorLabel = nullptr;         // why the last save or clear did not reach the secret store
+    QLabel* dataPathLabel = nullptr;
+    QLabel* scriptCountLabel = nullptr;
+    QLabel* recordingsCountLabel = nullptr;
+    QPushButton* openDataFolderButton = nullptr;
+    QPushButton* openRecordingsButton = nullptr;
+    QPushButton* openLogButton = nullptr;
+    QLabel* fontValueLabel = nullptr;
+    QLabel* opacityValueLabel = nullptr;
+    QList<QPushButton*> tabButtons;
+    QList<QWidget*> tabViews;
+    int currentTab = 0;
+
+public slots:
+    void tabClicked(QAbstractButton* button);
+    void languageChanged();
+    void fontChanged();
+    void opacityChanged();
+    void colorChanged();
+    void screenCaptureChanged();
+    void asrFieldChanged();
+    void saveASRClicked();
+    void openDataFolder();
+    void openRecordingsFolder();
+    void openLogClicked();
+    void updateASRDisplay();
+    // Every text read again from the catalog (the interface language changed).
+    void relabel();
+
+private:
+    void setupUI();
+    QWidget* buildAppearanceTab();
+    QWidget* buildASRTab();
+    QWidget* buildDataTab();
+    void loadValues();
+    QHBoxLayout* makeRow(QLabel* title, QWidget* control);
+    QHBoxLayout* makeSliderRow(QLabel* title, PreferencesSlider* slider, QLabel* valueLabel, double min, double max,
+                               void (PreferencesContent::*action)());
+    QHBoxLayout* makeFieldRow(QLabel* title, QLineEdit* field, const QString& placeholder);
+    QLabel* keyedLabel(int key, int pixelSize, int weight, double whiteAlpha);
+    QPushButton* keyedButton(int key, void (PreferencesContent::*action)());
+    void fillPopups();
+    void showASRDisplay();
+    void showCounts();
+    void saveFinished(bool ok, const QString& error);
+
+    // Re-applied on relabel(): one setter per text that comes from the catalog.
+    std::vector<std::function<void()>> m_relabel;
+    // What the ASR labels show, kept without the token so relabel() need not read the secret store again.
+    ASRCredentials::Source m_asrSource = ASRCredentials::Source::bundled;
+    QString m_asrAppIdPrefix;
+    bool m_asrReady = false;
+    qsizetype m_scriptCount = 0;
+    qsizetype m_rhythmCount = 0;
+    qsizetype m_recordingCount = 0;
+};

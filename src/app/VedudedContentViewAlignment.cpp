@@ -79,7 +79,11 @@ public:
             return;
         }
 
-        m_client = m_view->makeTranscriber(credentials);
+        m_client = m_view->makeTranscriber ? m_view->makeTranscriber(credentials) : nullptr;
+        if (!m_client) {
+            finish({{}, QStringLiteral("no recognition client")});
+            return;
+        }
         // The raw pointer is only a queue target (the task outlives every report); the QPointer is read
         // on the GUI thread alone.
         AlignmentTask* target = this;

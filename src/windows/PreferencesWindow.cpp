@@ -1,5 +1,6 @@
 #include "windows/PreferencesWindow.h"
 
+#include <QCloseEvent>
 #include <QPointer>
 
 // Placeholder until the full preferences land.
@@ -18,3 +19,6 @@ void PreferencesWindow::present(ChangeHandler onChange)
     s_current->raise();
     s_current->activateWindow();
 }
+
+void PreferencesWindow::closeEvent(QCloseEvent* event) { QWidget::closeEvent(event); }
+void PreferencesWindow::relabel() {}

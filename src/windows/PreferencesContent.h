@@ -1,6 +1,10 @@
 #pragma once
 
+#include "l10n/L10nKey.h"
 #include "speech/ASRCredentials.h"
+
+#include <QColor>
+#include <QFont>
 
 #include <QList>
 #include <QString>
@@ -13,8 +17,6 @@ class PreferencesSlider;
 class PreferencesSwitch;
 class QAbstractButton;
 class QComboBox;
-class QFont;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -83,12 +85,15 @@ private:
     QWidget* buildASRTab();
     QWidget* buildDataTab();
     void loadValues();
-    QHBoxLayout* makeRow(QLabel* title, QWidget* control);
-    QHBoxLayout* makeSliderRow(QLabel* title, PreferencesSlider* slider, QLabel* valueLabel, double min, double max,
-                               void (PreferencesContent::*action)());
-    QHBoxLayout* makeFieldRow(QLabel* title, QLineEdit* field, const QString& placeholder);
-    QLabel* keyedLabel(int key, int pixelSize, int weight, double whiteAlpha);
-    QPushButton* keyedButton(int key, void (PreferencesContent::*action)());
+    QWidget* makeRow(L10nKey title, QWidget* control);
+    QWidget* makeSliderRow(L10nKey title, PreferencesSlider* slider, QLabel* valueLabel, double min, double max,
+                           void (PreferencesContent::*action)());
+    QWidget* makeFieldRow(const QString& title, QLineEdit* field, const QString& placeholder);
+    QLabel* makeLabel(int pixelSize, QFont::Weight weight, const QColor& color, QWidget* parent = nullptr);
+    QLabel* keyedLabel(L10nKey key, int pixelSize, QFont::Weight weight, const QColor& color);
+    QPushButton* keyedButton(L10nKey key, void (PreferencesContent::*action)());
+    QWidget* makeSeparator();
+    void styleTabButtons();
     void fillPopups();
     void showASRDisplay();
     void showCounts();

@@ -1,5 +1,6 @@
 #include "windows/PreferencesSlider.h"
 
+#include <algorithm>
 #include <cmath>
 
 PreferencesSlider::PreferencesSlider(QWidget* parent)

@@ -5,6 +5,7 @@
 #include "model/ScriptStore.h"
 #include "windows/ScriptEditorColors.h"
 #include "windows/ScriptEditorText.h"
+#include "windows/ScriptEditorTextView.h"
 #include "windows/ScriptEditorWindow.h"
 #include "windows/ScriptListCell.h"
 
@@ -19,7 +20,6 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyledItemDelegate>
-#include <QTextBlock>
 
 namespace {
 
@@ -163,7 +163,7 @@ void ScriptEditorContent::setupUI()
     // Return in the title field is the Save key, as for a window's default button.
     connect(m_titleField, &QLineEdit::returnPressed, this, &ScriptEditorContent::saveClicked);
 
-    m_textView = new QPlainTextEdit(this);
+    m_textView = new ScriptEditorTextView(this);
     m_textView->setObjectName(QStringLiteral("textView"));
     m_textView->setFont(systemFont(14, QFont::Normal));
     m_textView->setUndoRedoEnabled(true);
@@ -171,12 +171,10 @@ void ScriptEditorContent::setupUI()
     m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_textView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    // The cursor is painted with the text pen; the violet goes on the caret through the palette's text colour
-    // only where the style allows it, so the caret width makes it easy to find.
-    m_textView->setCursorWidth(2);
-    m_textView->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: rgba(255, 255, 255, 0.9);"
-                                             " border: none; selection-background-color: %2;"
-                                             " selection-color: white; }")
+    m_textView->setCaretColor(ScriptEditorColors::violet());
+    m_textView->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: none;"
+                                             " color: rgba(255, 255, 255, 0.9);"
+                                             " selection-background-color: %2; selection-color: white; }")
                                   .arg(field, violet)
                               + scrollBars);
     connect(m_textView, &QPlainTextEdit::textChanged, this, &ScriptEditorContent::updateStats);
@@ -205,13 +203,14 @@ void ScriptEditorContent::setupUI()
 
     const QString plainButton = QStringLiteral(
         "QPushButton { background: rgba(255, 255, 255, 0.14); color: %1; border: none; border-radius: %2px;"
-        " font-size: %3px; padding: 0 10px; }"
+        " font-size: %3px; padding: 0 %4px; }"
         "QPushButton:hover { background: rgba(255, 255, 255, 0.2); }"
         "QPushButton:pressed { background: rgba(255, 255, 255, 0.08); }");
 
     m_cancelBtn = new QPushButton(this);
     m_cancelBtn->setObjectName(QStringLiteral("cancelBtn"));
-    m_cancelBtn->setStyleSheet(plainButton.arg(QStringLiteral("rgba(255, 255, 255, 0.9)")).arg(6).arg(13));
+    m_cancelBtn->setFont(systemFont(13, QFont::Normal));
+    m_cancelBtn->setStyleSheet(plainButton.arg(QStringLiteral("rgba(255, 255, 255, 0.9)")).arg(6).arg(13).arg(2));
     connect(m_cancelBtn, &QPushButton::clicked, this, &ScriptEditorContent::cancelClicked);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -220,7 +219,8 @@ void ScriptEditorContent::setupUI()
     // The system red of a dark appearance.
     m_deleteBtn = new QPushButton(this);
     m_deleteBtn->setObjectName(QStringLiteral("deleteBtn"));
-    m_deleteBtn->setStyleSheet(plainButton.arg(QStringLiteral("rgb(255, 69, 58)")).arg(5).arg(11));
+    m_deleteBtn->setFont(systemFont(11, QFont::Normal));
+    m_deleteBtn->setStyleSheet(plainButton.arg(QStringLiteral("rgb(255, 69, 58)")).arg(5).arg(11).arg(10));
     connect(m_deleteBtn, &QPushButton::clicked, this, &ScriptEditorContent::deleteClicked);
 
     retranslate();
@@ -273,7 +273,9 @@ void ScriptEditorContent::resizeEvent(QResizeEvent*)
     const int buttonTop = h - 14 - buttonHeight;
     const int buttonCentreY = buttonTop + buttonHeight / 2;
     m_saveBtn->setGeometry(right - saveWidth, buttonTop, saveWidth, buttonHeight);
-    m_cancelBtn->setGeometry(right - saveWidth - 8 - cancelWidth, buttonTop, cancelWidth, buttonHeight);
+    // Wider than 70 only when a language's title would not fit.
+    const int cancelFit = qMax(cancelWidth, m_cancelBtn->fontMetrics().horizontalAdvance(m_cancelBtn->text()) + 12);
+    m_cancelBtn->setGeometry(right - saveWidth - 8 - cancelFit, buttonTop, cancelFit, buttonHeight);
     const QSize deleteSize(qMax(56, m_deleteBtn->sizeHint().width()), 22);
     m_deleteBtn->setGeometry(left, buttonCentreY - deleteSize.height() / 2, deleteSize.width(), deleteSize.height());
 }

@@ -9,9 +9,9 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QPushButton;
 class QResizeEvent;
+class ScriptEditorTextView;
 
 // The editor's content: sidebar of all scripts, title field, text, statistics, rhythm badge and buttons.
 // Works on its own copies of the script and of the store's list, taken when built or when it last read the store.
@@ -38,7 +38,7 @@ public:
     const QList<Script>& scripts() const { return m_scripts; }
 
     QLineEdit* titleField() const { return m_titleField; }
-    QPlainTextEdit* textView() const { return m_textView; }
+    ScriptEditorTextView* textView() const { return m_textView; }
     QLabel* statsLabel() const { return m_statsLabel; }
     QLabel* rhythmBadge() const { return m_rhythmBadge; }
     QLabel* sidebarHeader() const { return m_sidebarHeader; }
@@ -65,7 +65,7 @@ private:
     Script m_script;
     SaveHandler m_onSave;
     QLineEdit* m_titleField = nullptr;
-    QPlainTextEdit* m_textView = nullptr;
+    ScriptEditorTextView* m_textView = nullptr;
     QLabel* m_statsLabel = nullptr;
     QLabel* m_rhythmBadge = nullptr;
     QPushButton* m_saveBtn = nullptr;

@@ -2,6 +2,7 @@
 #include "model/ScriptStore.h"
 #include "windows/ScriptEditorColors.h"
 #include "windows/ScriptEditorContent.h"
+#include "windows/ScriptEditorTextView.h"
 #include "windows/ScriptEditorWindow.h"
 #include "windows/ScriptListCell.h"
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+// The editor's plain-text view with a caret of its own colour (the stock caret takes the colour of the last
+// text drawn).
+class ScriptEditorTextView : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit ScriptEditorTextView(QWidget* parent = nullptr);
+
+    void setCaretColor(const QColor& color);
+    QColor caretColor() const { return m_caretColor; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void restartBlink();
+
+    QColor m_caretColor;
+    QTimer m_blink;
+    bool m_caretOn = false;
+};

@@ -31,7 +31,8 @@ namespace {
 
 constexpr int rowWidth = 400;
 constexpr int rowTitleWidth = 120;
-constexpr int fieldWidth = 280;
+// 280 wide with a 120 title and 10 between would overrun the 400 row; the field takes what the row leaves.
+constexpr int fieldWidth = 270;
 constexpr int wrapWidth = 380;
 constexpr int tabBarHeight = 44;
 
@@ -76,12 +77,15 @@ void setTextColor(QWidget* w, const QColor& color)
     w->setPalette(p);
 }
 
-// At most `lines` lines of the label's font, as a wrapping label with a preferred width would allow.
-void limitLines(QLabel* label, int lines, int width)
+// A wrapping label as wide as its text up to `width`, and at most `lines` lines high. A word-wrapped QLabel
+// would otherwise settle on a narrow width of its own.
+void fitWrapping(QLabel* label, int lines, int width)
 {
     label->setWordWrap(true);
-    label->setMaximumWidth(width);
-    label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * lines + 2);
+    const QFontMetrics fm(label->font());
+    const int w = std::min(fm.horizontalAdvance(label->text()) + 2, width);
+    label->setFixedWidth(std::max(w, 1));
+    label->setFixedHeight(std::min(label->heightForWidth(label->width()), fm.lineSpacing() * lines + 1));
 }
 
 // Values are shown as whole numbers, cut rather than rounded; the epsilon keeps 0.58 × 100 from showing 57.
@@ -94,6 +98,18 @@ QString wholeNumber(double value)
 
 QString fontSizeText(double points) { return wholeNumber(points) + QStringLiteral(" pt"); }
 QString percentText(double fraction) { return wholeNumber(fraction * 100.0) + QStringLiteral("%"); }
+
+// A small rounded push button in the dark surface's greys.
+QString pushButtonStyle()
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 5px; "
+                          "padding: 3px 10px; }"
+                          "QPushButton:hover { background: %4; }"
+                          "QPushButton:pressed { background: %5; }"
+                          "QPushButton:disabled { color: %6; }")
+        .arg(css(white(0.24)), css(whiteAlpha(0.9)), css(whiteAlpha(0.1)), css(white(0.28)), css(white(0.18)),
+             css(whiteAlpha(0.35)));
+}
 
 QIcon swatch(const QColor& color)
 {
@@ -195,6 +211,7 @@ QPushButton* PreferencesContent::keyedButton(L10nKey key, void (PreferencesConte
     button->setFont(systemFont(12, QFont::Normal));
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setAutoDefault(false);
+    button->setStyleSheet(pushButtonStyle());
     connect(button, &QPushButton::clicked, this, action);
     m_relabel.push_back([button = QPointer<QPushButton>(button), key] {
         if (button)
@@ -397,7 +414,11 @@ QWidget* PreferencesContent::buildAppearanceTab()
     textStack->setAlignment(Qt::AlignLeft);
     QLabel* captureTitle = keyedLabel(L10nKey::prefsAllowCapture, 13, QFont::Medium, whiteAlpha(0.85));
     QLabel* captureHint = keyedLabel(L10nKey::prefsAllowCaptureHint, 11, QFont::Normal, whiteAlpha(0.35));
-    limitLines(captureHint, 2, 280);
+    fitWrapping(captureHint, 2, 280);
+    m_relabel.push_back([captureHint = QPointer<QLabel>(captureHint)] {
+        if (captureHint)
+            fitWrapping(captureHint, 2, 280);
+    });
     textStack->addWidget(captureTitle, 0, Qt::AlignLeft);
     textStack->addWidget(captureHint, 0, Qt::AlignLeft);
     screenCaptureSwitch = new PreferencesSwitch;
@@ -424,7 +445,11 @@ QWidget* PreferencesContent::buildASRTab()
     stack->addWidget(keyedLabel(L10nKey::prefsAsrCustomTitle, 12, QFont::DemiBold, whiteAlpha(0.65)), 0,
                      Qt::AlignLeft);
     QLabel* hint = keyedLabel(L10nKey::prefsAsrCustomHint, 11, QFont::Normal, whiteAlpha(0.35));
-    limitLines(hint, 3, wrapWidth);
+    fitWrapping(hint, 3, wrapWidth);
+    m_relabel.push_back([hint = QPointer<QLabel>(hint)] {
+        if (hint)
+            fitWrapping(hint, 3, wrapWidth);
+    });
     stack->addWidget(hint, 0, Qt::AlignLeft);
 
     asrAppIdField = new QLineEdit;
@@ -451,6 +476,7 @@ QWidget* PreferencesContent::buildASRTab()
     asrErrorLabel->hide();
     saveLayout->addWidget(asrSaveButton, 0, Qt::AlignVCenter);
     saveLayout->addWidget(asrErrorLabel, 1, Qt::AlignVCenter);
+    saveLayout->addStretch(0);
     stack->addWidget(saveRow, 0, Qt::AlignLeft);
     return page;
 }

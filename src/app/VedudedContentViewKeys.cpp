@@ -6,6 +6,7 @@
 #include "l10n/L10n.h"
 #include "log/LumoraLogger.h"
 #include "model/UserSettings.h"
+#include "platform/KeyGlyphs.h"
 #include "speech/RecordingService.h"
 #include "speech/RhythmPlayback.h"
 #include "windows/ToolbarMiniButton.h"
@@ -23,11 +24,13 @@ constexpr double kKeyFontMax = 56;
 
 void VedudedContentView::setupToolbar()
 {
-    m_toolNew = new ToolbarMiniButton(QStringLiteral("plus"), L(L10nKey::menuNewScript));
-    m_toolEdit = new ToolbarMiniButton(QStringLiteral("square.and.pencil"), L(L10nKey::tooltipEditScript));
-    m_toolSwitch = new ToolbarMiniButton(QStringLiteral("square.stack"), L(L10nKey::tooltipSwitchScript));
-    m_toolCapture = new ToolbarMiniButton(QStringLiteral("eye.slash"), L(L10nKey::tooltipCaptureProtect));
-    m_toolPrefs = new ToolbarMiniButton(QStringLiteral("slider.horizontal.3"), L(L10nKey::tooltipPreferences));
+    // Tooltips name keys; show them as this platform writes them.
+    auto tip = [](L10nKey key) { return platformKeyText(L(key)); };
+    m_toolNew = new ToolbarMiniButton(QStringLiteral("plus"), tip(L10nKey::menuNewScript));
+    m_toolEdit = new ToolbarMiniButton(QStringLiteral("square.and.pencil"), tip(L10nKey::tooltipEditScript));
+    m_toolSwitch = new ToolbarMiniButton(QStringLiteral("square.stack"), tip(L10nKey::tooltipSwitchScript));
+    m_toolCapture = new ToolbarMiniButton(QStringLiteral("eye.slash"), tip(L10nKey::tooltipCaptureProtect));
+    m_toolPrefs = new ToolbarMiniButton(QStringLiteral("slider.horizontal.3"), tip(L10nKey::tooltipPreferences));
 
     m_toolStack = new QWidget(this);
     auto* row = new QHBoxLayout(m_toolStack);
@@ -75,7 +78,8 @@ void VedudedContentView::updateCaptureButton()
     m_captureSymbol = allowed ? QStringLiteral("eye") : QStringLiteral("eye.slash");
     m_captureTint = allowed ? QColor::fromRgbF(1, 1, 1, 0.55f) : QColor::fromRgbF(0.45f, 0.35f, 0.95f, 0.9f);
     m_toolCapture->setSymbol(m_captureSymbol);
-    m_toolCapture->setToolTip(L(allowed ? L10nKey::tooltipCaptureVisible : L10nKey::tooltipCaptureProtect));
+    const L10nKey tooltip = allowed ? L10nKey::tooltipCaptureVisible : L10nKey::tooltipCaptureProtect;
+    m_toolCapture->setToolTip(platformKeyText(L(tooltip)));
     m_toolCapture->setContentTint(m_captureTint);
 }
 

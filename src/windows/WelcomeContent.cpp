@@ -90,6 +90,9 @@ WelcomeContent::WelcomeContent(std::function<void()> dismiss, QWidget* parent)
     titleLabel = makeLabel(this, WelcomeStyle::systemFont(26, QFont::Bold), WelcomeStyle::white(0.1));
     subtitleLabel = makeLabel(this, WelcomeStyle::monospacedFont(11, QFont::DemiBold), WelcomeStyle::highlightOrange());
     bodyLabel = makeLabel(this, WelcomeStyle::systemFont(13.5), WelcomeStyle::white(0.35));
+    // Wrapping only matters where a language's title or subtitle runs wider than the window.
+    titleLabel->setWordWrap(true);
+    subtitleLabel->setWordWrap(true);
     bodyLabel->setWordWrap(true);
 
     primaryBtn = new QPushButton(this);
@@ -193,9 +196,21 @@ void WelcomeContent::layoutContent()
     titleLabel->setGeometry(titleInset, titleTop, titleWidth, titleLabel->heightForWidth(titleWidth));
     const int subtitleTop = titleLabel->geometry().bottom() + 1 + 6;
     subtitleLabel->setGeometry(0, subtitleTop, w, subtitleLabel->heightForWidth(w));
-    const int bodyWidth = w - 2 * bodyInset;
+    // The body is narrowed to the least width that needs no extra line, so wrapped lines come out even
+    // and no lone word or character is left on the last one.
+    const int widestBody = w - 2 * bodyInset;
+    const int bodyHeight = bodyLabel->heightForWidth(widestBody);
+    int narrow = 1;
+    int wide = widestBody;
+    while (narrow < wide) {
+        const int middle = (narrow + wide) / 2;
+        if (bodyLabel->heightForWidth(middle) <= bodyHeight)
+            wide = middle;
+        else
+            narrow = middle + 1;
+    }
     const int bodyTop = subtitleLabel->geometry().bottom() + 1 + 18;
-    bodyLabel->setGeometry(bodyInset, bodyTop, bodyWidth, bodyLabel->heightForWidth(bodyWidth));
+    bodyLabel->setGeometry((w - wide) / 2, bodyTop, wide, bodyHeight);
 
     const int primaryWidth = std::max(primaryMinWidth, primaryBtn->sizeHint().width());
     const int primaryTop = h - primaryBottomInset - primaryHeight;

@@ -15,9 +15,11 @@ WelcomeHeaderBand::WelcomeHeaderBand(QWidget* parent)
 void WelcomeHeaderBand::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRectF r = rect();
-    QLinearGradient gradient(r.topLeft(), r.bottomRight());
+    // In the band's own unit square, like a gradient layer: the colours change along the diagonal while the
+    // lines of equal colour run parallel to the other diagonal.
+    QLinearGradient gradient(0, 0, 1, 1);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
     gradient.setColorAt(0, WelcomeStyle::headerStart());
     gradient.setColorAt(1, WelcomeStyle::headerEnd());
-    painter.fillRect(r, gradient);
+    painter.fillRect(rect(), gradient);
 }

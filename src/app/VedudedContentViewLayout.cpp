@@ -7,6 +7,7 @@
 #include "app/VedudedApp.h"
 #include "l10n/L10n.h"
 #include "model/UserSettings.h"
+#include "platform/KeyGlyphs.h"
 #include "speech/RhythmPlayback.h"
 #include "speech/WordRunView.h"
 #include "windows/ControlBar.h"
@@ -301,7 +302,7 @@ void VedudedContentView::updateBottomHint()
     case AppStage::Kind::error:
         break;
     }
-    m_bottomHint->setText(hint);
+    m_bottomHint->setText(platformKeyText(hint));
     layoutSubviews();
 }
 
@@ -390,10 +391,10 @@ void VedudedContentView::handleLanguageChange()
     updateBottomHint();
     updateStageLabel();
     m_controlBar->refreshLocalization(m_stage, m_currentScript.hasRhythm());
-    m_toolNew->setToolTip(L(L10nKey::menuNewScript));
-    m_toolEdit->setToolTip(L(L10nKey::tooltipEditScript));
-    m_toolSwitch->setToolTip(L(L10nKey::tooltipSwitchScript));
-    m_toolPrefs->setToolTip(L(L10nKey::tooltipPreferences));
+    m_toolNew->setToolTip(platformKeyText(L(L10nKey::menuNewScript)));
+    m_toolEdit->setToolTip(platformKeyText(L(L10nKey::tooltipEditScript)));
+    m_toolSwitch->setToolTip(platformKeyText(L(L10nKey::tooltipSwitchScript)));
+    m_toolPrefs->setToolTip(platformKeyText(L(L10nKey::tooltipPreferences)));
     updateCaptureButton();
     if (VedudedApp* app = VedudedApp::current())
         app->setupMenu();

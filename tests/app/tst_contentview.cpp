@@ -3,6 +3,7 @@
 #include "log/LumoraLogger.h"
 #include "model/ScriptStore.h"
 #include "model/UserSettings.h"
+#include "platform/KeyGlyphs.h"
 #include "speech/PlaybackClock.h"
 #include "speech/RecordingService.h"
 #include "speech/RhythmPlayback.h"
@@ -185,6 +186,7 @@ void TestContentView::constructionShowsFirstStoredScript()
     QCOMPARE(view.stage().kind, AppStage::Kind::ready);
     QCOMPARE(view.currentIndex(), 0);
     QCOMPARE(runsText(view.lineText(2)), QStringLiteral("plain 0"));
+    QCOMPARE(view.toolButton(4)->toolTip(), QStringLiteral("Preferences  Ctrl+,"));
     // Showing is not storing.
     QCOMPARE(ScriptStore::shared().scripts().first().updatedAt, before);
 
@@ -308,7 +310,7 @@ void TestContentView::errorStageLastsAsLongAsTheAlert()
     QCOMPARE(h.kind(), AppStage::Kind::ready);
     // Back to the ready look with the play title, since the script has a map.
     QCOMPARE(h.view->stageLabelText(), L(L10nKey::stageReady));
-    QCOMPARE(h.view->bottomHintText(), L(L10nKey::hintReadyWithRhythm));
+    QCOMPARE(h.view->bottomHintText(), platformKeyText(L(L10nKey::hintReadyWithRhythm)));
     QVERIFY(h.view->controlBar()->navStack()->isVisibleTo(h.view->controlBar()));
 
     // The primary button during the alert goes to ready; the alert's return does not undo later stages.
@@ -763,20 +765,31 @@ void TestContentView::bottomHint_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("stage");
+    QTest::addColumn<int>("language");
     QTest::addColumn<QString>("hint");
-    QTest::newRow("ready, map") << "rhythm" << int(AppStage::Kind::ready) << L(L10nKey::hintReadyWithRhythm);
-    QTest::newRow("ready, lines") << "lines" << int(AppStage::Kind::ready) << L(L10nKey::hintReadyWithScript);
-    QTest::newRow("ready, empty") << "empty" << int(AppStage::Kind::ready) << L(L10nKey::hintReadyEmpty);
-    QTest::newRow("recording") << "rhythm" << int(AppStage::Kind::recording) << L(L10nKey::hintRecording);
-    QTest::newRow("aligning") << "empty" << int(AppStage::Kind::aligning) << L(L10nKey::hintAligning);
-    QTest::newRow("playing") << "rhythm" << int(AppStage::Kind::playing) << L(L10nKey::hintPlaying);
+    const int en = int(Language::en);
+    // The command key is Ctrl here: the catalog's ⌘ must never reach the screen.
+    QTest::newRow("ready, map") << "rhythm" << int(AppStage::Kind::ready) << en
+                                << QStringLiteral("Space ▶ Play    Ctrl+E Edit    Ctrl+O Switch script");
+    QTest::newRow("ready, lines") << "lines" << int(AppStage::Kind::ready) << en
+                                  << QStringLiteral("Ctrl+E Edit script    Ctrl+O Switch script    Ctrl+, Preferences");
+    QTest::newRow("ready, map, zh") << "rhythm" << int(AppStage::Kind::ready) << int(Language::zh)
+                                    << QStringLiteral("空格 ▶ 播放    Ctrl+E 编辑    Ctrl+O 切换稿件");
+    QTest::newRow("ready, lines, ja") << "lines" << int(AppStage::Kind::ready) << int(Language::ja)
+                                      << QStringLiteral("Ctrl+E 原稿を編集    Ctrl+O 原稿を切替    Ctrl+, 環境設定");
+    QTest::newRow("ready, empty") << "empty" << int(AppStage::Kind::ready) << en << L(L10nKey::hintReadyEmpty);
+    QTest::newRow("recording") << "rhythm" << int(AppStage::Kind::recording) << en << L(L10nKey::hintRecording);
+    QTest::newRow("aligning") << "empty" << int(AppStage::Kind::aligning) << en << L(L10nKey::hintAligning);
+    QTest::newRow("playing") << "rhythm" << int(AppStage::Kind::playing) << en << L(L10nKey::hintPlaying);
 }
 
 void TestContentView::bottomHint()
 {
     QFETCH(QString, script);
     QFETCH(int, stage);
+    QFETCH(int, language);
     QFETCH(QString, hint);
+    L10n::shared().setLanguage(Language(language));
     Harness h(script == "rhythm" ? rhythmScript(2, false) : plainScript(script == "lines" ? 2 : 0));
     h.view->setStage({AppStage::Kind(stage), 0, {}});
     QCOMPARE(h.view->bottomHintText(), hint);
@@ -908,11 +921,13 @@ void TestContentView::languageChangeRelabels()
     QCOMPARE(h.view->stageLabelText(), L(L10nKey::stageRecording));
     QCOMPARE(h.view->bottomHintText(), L(L10nKey::hintRecording));
     QCOMPARE(runsText(h.view->lineText(2)), L(L10nKey::promptSpeakToMic));
-    QCOMPARE(h.view->toolButton(1)->toolTip(), L(L10nKey::tooltipEditScript));
+    QCOMPARE(h.view->toolButton(1)->toolTip(), QStringLiteral("原稿を編集  Ctrl+E"));
+    QCOMPARE(h.view->toolButton(2)->toolTip(), QStringLiteral("原稿を切替  Ctrl+O"));
     QCOMPARE(h.view->toolButton(3)->toolTip(), L(L10nKey::tooltipCaptureProtect));
-    QCOMPARE(h.view->toolButton(4)->toolTip(), L(L10nKey::tooltipPreferences));
+    QCOMPARE(h.view->toolButton(4)->toolTip(), QStringLiteral("環境設定  Ctrl+,"));
     L10n::shared().setLanguage(Language::en);
     QCOMPARE(h.view->toolButton(0)->toolTip(), QStringLiteral("New Script"));
+    QCOMPARE(h.view->toolButton(1)->toolTip(), QStringLiteral("Edit script  Ctrl+E"));
     QCOMPARE(runsText(h.view->lineText(2)), QStringLiteral("Just speak into the mic"));
 }
 

@@ -52,7 +52,9 @@ AboutContentView::AboutContentView(QWidget* parent)
     : QWidget(parent)
 {
     setupUI();
+    // Laid out now, not at the first show: a hidden widget gets its resize event only when shown.
     resize(sizeHint());
+    layoutLabels();
 }
 
 QString AboutContentView::versionString(const QString& applicationVersion, const QString& buildVersion)
@@ -84,7 +86,6 @@ void AboutContentView::setupUI()
                              WelcomeStyle::white(1.0, 0.3));
     copyrightLabel = makeLabel(this, L(L10nKey::aboutCopyright), WelcomeStyle::systemFont(10),
                                WelcomeStyle::white(1.0, 0.25));
-    layoutLabels();
 }
 
 QSize AboutContentView::sizeHint() const

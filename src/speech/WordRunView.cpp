@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -15,6 +16,49 @@ QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
+}
+
+// Scripts whose words are not separated by spaces (and full-width forms, which sit among them).
+bool isUnspaced(char32_t c)
+{
+    if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+        c == 0x30FB || c == 0x30FC)
+        return true;
+    switch (QChar::script(c)) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul:
+    case QChar::Script_Bopomofo:
+    case QChar::Script_Yi:
+    case QChar::Script_Thai:
+    case QChar::Script_Lao:
+    case QChar::Script_Khmer:
+    case QChar::Script_Myanmar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The character that decides the join at one end of a word: combining marks belong to the letter before.
+char32_t edgeCharacter(const QString& word, bool last)
+{
+    const QList<uint> ucs4 = word.toUcs4();
+    if (!last)
+        return ucs4.isEmpty() ? 0 : ucs4.first();
+    for (auto it = ucs4.crbegin(); it != ucs4.crend(); ++it) {
+        if (QChar::script(*it) != QChar::Script_Inherited)
+            return *it;
+    }
+    return 0;
+}
+
+// True when the character wants a space between it and a neighbouring word (Latin, Greek, Cyrillic, digits,
+// their punctuation); false for unspaced scripts, for nothing and for a space the word already carries.
+bool joinsWithSpace(char32_t c)
+{
+    return c != 0 && !QChar::isSpace(c) && QChar::category(c) != QChar::Other_Control && !isUnspaced(c);
 }
 
 float mix(float from, float to, double t)
@@ -174,8 +218,65 @@ void WordRunView::rebuildLayers()
     }
     m_rects.clear();
     m_wordWidths.clear();
+    m_gaps.clear();
     m_lineRanges.clear();
     QWidget::update();
+}
+
+double WordRunView::gapBetween(const QString& before, const QString& after, const QFontMetricsF& metrics)
+{
+    if (!joinsWithSpace(edgeCharacter(before, true)) || !joinsWithSpace(edgeCharacter(after, false)))
+        return 0;
+    return metrics.horizontalAdvance(QLatin1Char(' '));
+}
+
+void WordRunView::measure(double viewWidth, QList<qreal>& widths, QList<qreal>& gaps,
+                          QList<std::pair<int, int>>& ranges) const
+{
+    QFontMetricsF metrics(m_font);
+    const int n = int(m_words.size());
+    widths.resize(n);
+    gaps.resize(n);
+    for (int i = 0; i < n; ++i) {
+        widths[i] = std::ceil(metrics.horizontalAdvance(m_words.at(i))) + 2;
+        // Spaced scripts get a space between words; CJK words sit side by side.
+        gaps[i] = i > 0 ? gapBetween(m_words.at(i - 1), m_words.at(i), metrics) : 0;
+    }
+
+    ranges.clear();
+    if (n == 0)
+        return;
+    int lineStart = 0;
+    double running = 0;
+    for (int i = 0; i < n; ++i) {
+        // The gap before a word counts only when it joins the word on the same line.
+        const double gap = i > lineStart ? gaps[i] : 0;
+        if (i > lineStart && running + gap + widths[i] > viewWidth) {
+            ranges.append({lineStart, i});
+            lineStart = i;
+            running = widths[i];
+            continue;
+        }
+        running += gap + widths[i];
+    }
+    ranges.append({lineStart, n});
+}
+
+double WordRunView::lineHeightFor(const QFont& font)
+{
+    QFontMetricsF metrics(font);
+    const double leading = std::max(0.0, metrics.leading());
+    return std::ceil(metrics.ascent() + metrics.descent() + leading) * 1.2;
+}
+
+double WordRunView::contentHeightForWidth(double width) const
+{
+    if (m_words.isEmpty())
+        return 0;
+    QList<qreal> widths, gaps;
+    QList<std::pair<int, int>> ranges;
+    measure(width, widths, gaps, ranges);
+    return ranges.size() * lineHeightFor(m_font);
 }
 
 void WordRunView::layoutLayers()
@@ -183,27 +284,9 @@ void WordRunView::layoutLayers()
     if (m_styles.empty())
         return;
     const double viewWidth = width();
-    QFontMetricsF metrics(m_font);
+    measure(viewWidth, m_wordWidths, m_gaps, m_lineRanges);
 
-    m_wordWidths.resize(m_words.size());
-    for (int i = 0; i < m_words.size(); ++i)
-        m_wordWidths[i] = std::ceil(metrics.horizontalAdvance(m_words.at(i))) + 2;
-
-    m_lineRanges.clear();
-    int lineStart = 0;
-    double running = 0;
-    for (int i = 0; i < m_words.size(); ++i) {
-        if (i > lineStart && running + m_wordWidths[i] > viewWidth) {
-            m_lineRanges.append({lineStart, i});
-            lineStart = i;
-            running = 0;
-        }
-        running += m_wordWidths[i];
-    }
-    m_lineRanges.append({lineStart, int(m_words.size())});
-
-    const double leading = std::max(0.0, metrics.leading());
-    m_lineHeight = std::ceil(metrics.ascent() + metrics.descent() + leading) * 1.2;
+    m_lineHeight = lineHeightFor(m_font);
     const double h = m_lineHeight;
     const int lines = int(m_lineRanges.size());
     const double midY = height() / 2.0;
@@ -213,11 +296,13 @@ void WordRunView::layoutLayers()
         const auto [first, end] = m_lineRanges.at(k);
         double lineWidth = 0;
         for (int i = first; i < end; ++i)
-            lineWidth += m_wordWidths[i];
+            lineWidth += m_wordWidths[i] + (i > first ? m_gaps[i] : 0);
         // Widget coordinates grow downwards: the first line sits highest.
         const double centreY = midY - h * (lines - 1) / 2 + k * h;
         double left = (viewWidth - lineWidth) / 2;
         for (int i = first; i < end; ++i) {
+            if (i > first)
+                left += m_gaps[i];
             m_rects[i] = QRectF(left, centreY - h / 2, m_wordWidths[i], h);
             left += m_wordWidths[i];
         }
@@ -310,12 +395,14 @@ void WordRunView::tick()
 
 QSize WordRunView::sizeHint() const
 {
-    QFontMetricsF metrics(m_font);
+    // Everything on one line.
+    QList<qreal> widths, gaps;
+    QList<std::pair<int, int>> ranges;
+    measure(std::numeric_limits<double>::infinity(), widths, gaps, ranges);
     double total = 0;
-    for (const QString& word : m_words)
-        total += std::ceil(metrics.horizontalAdvance(word)) + 2;
-    const double h = std::ceil(metrics.ascent() + metrics.descent() + std::max(0.0, metrics.leading())) * 1.2;
-    return {int(std::ceil(total)), int(std::ceil(h))};
+    for (int i = 0; i < widths.size(); ++i)
+        total += widths[i] + gaps[i];
+    return {int(std::ceil(total)), int(std::ceil(lineHeightFor(m_font)))};
 }
 
 void WordRunView::resizeEvent(QResizeEvent* event)

@@ -17,6 +17,8 @@
 
 // The words of the current line, each drawn on its own, wrapped greedily into centred rows. During
 // playback the current word is highlighted and its neighbours fade out around it.
+class QFontMetricsF;
+
 class WordRunView : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +67,9 @@ public:
 
     // The font every word is drawn in; the host uses it to reserve the line's space.
     static QFont wordFont(double fontSize);
+    // The height the rows of the current words take when laid out at this width (0 without words).
+    double contentHeightForWidth(double width) const;
+
     // The overshooting curve of tracking changes, and the default one of idle changes.
     static QEasingCurve trackingEasing();
     static QEasingCurve idleEasing();
@@ -91,6 +96,12 @@ protected:
 private:
     void rebuildLayers();
     void layoutLayers();
+    // Word widths, the gap before each word and the greedy line ranges at a view width.
+    void measure(double viewWidth, QList<qreal>& widths, QList<qreal>& gaps, QList<std::pair<int, int>>& ranges) const;
+    static double lineHeightFor(const QFont& font);
+    // The space put between two neighbouring words on one line: one space of the font where both sides are
+    // written with spaces (Latin, Greek, Cyrillic, digits), none between CJK words or where a space is there.
+    static double gapBetween(const QString& before, const QString& after, const QFontMetricsF& metrics);
     void styleLayer(int index, int distance, bool animated);
     void restyleAll(bool animated);
     int distanceFor(int index, int current) const;
@@ -106,6 +117,7 @@ private:
     QList<std::pair<int, int>> m_lineRanges;
     QList<QRectF> m_rects;
     QList<qreal> m_wordWidths;
+    QList<qreal> m_gaps;
     std::vector<QStaticText> m_texts;   // laid out once per word, reused by every frame
     double m_lineHeight = 0;
     QFont m_font;

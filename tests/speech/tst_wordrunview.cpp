@@ -52,6 +52,11 @@ double wordWidth(const QString& word, double fontSize = 28)
     return std::ceil(QFontMetricsF(WordRunView::wordFont(fontSize)).horizontalAdvance(word)) + 2;
 }
 
+double spaceWidth(double fontSize = 28)
+{
+    return QFontMetricsF(WordRunView::wordFont(fontSize)).horizontalAdvance(QLatin1Char(' '));
+}
+
 } // namespace
 
 class TestWordRunView : public QObject {
@@ -72,6 +77,10 @@ private slots:
     void sameWordsKeepTheirState();
     void lineBreaking_data();
     void lineBreaking();
+    void spacedScriptsGetASpaceBetweenWords_data();
+    void spacedScriptsGetASpaceBetweenWords();
+    void lineBreakingCountsTheGaps_data();
+    void lineBreakingCountsTheGaps();
     void linesAreCentredBothWays_data();
     void linesAreCentredBothWays();
     void resizeRelaysOut();
@@ -371,6 +380,97 @@ void TestWordRunView::lineBreaking()
     QCOMPARE(view.wordRects().size(), words.size());
     for (int i = 0; i < words.size(); ++i)
         QCOMPARE(view.wordRects()[i].width(), wordWidth(words[i]));
+}
+
+void TestWordRunView::spacedScriptsGetASpaceBetweenWords_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QString>("gaps");   // per join: 's' one space of the font, '0' nothing
+
+    QTest::newRow("English, punctuation at the end") << QStringList{"Hello", "everyone,", "welcome"} << "ss";
+    QTest::newRow("Chinese") << QStringList{"今天", "天气", "很好", "。"} << "000";
+    QTest::newRow("Japanese kana and kanji") << QStringList{"今日は", "いい", "天気", "です"} << "000";
+    QTest::newRow("Hangul") << QStringList{"안녕", "하세요"} << "0";
+    QTest::newRow("mixed Chinese and English") << QStringList{"我们", "use", "AI", "工具", "OK"} << "0s00";
+    QTest::newRow("digits") << QStringList{"3", "apples", "2024", "年"} << "ss0";
+    QTest::newRow("Greek and Cyrillic") << QStringList{"Γειά", "σου", "Привет", "мир"} << "sss";
+    QTest::newRow("full-width punctuation") << QStringList{"Hello", "，", "world", "！"} << "000";
+    QTest::newRow("space already in the word") << QStringList{"Hello ", "world", " again"} << "00";
+    QTest::newRow("empty words") << QStringList{"", "a", "", "b"} << "000";
+    QTest::newRow("combining mark at the end") << QStringList{QStringLiteral("cafe\u0301"), "au", "lait"} << "ss";
+    QTest::newRow("opening quote") << QStringList{"said", "\"yes\""} << "s";
+}
+
+void TestWordRunView::spacedScriptsGetASpaceBetweenWords()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QString, gaps);
+
+    WordRunView view;
+    view.resize(4000, 200);   // one line
+    view.setMode(WordRunView::Mode::tracking, false);
+    view.setWords(words, 1);
+    QCOMPARE(view.lineRanges().size(), 1);
+    const auto& rects = view.wordRects();
+    for (int i = 0; i < words.size(); ++i)
+        QCOMPARE(rects[i].width(), wordWidth(words[i]));   // the word itself keeps its width
+    for (int i = 1; i < words.size(); ++i) {
+        const double expected = gaps.at(i - 1) == QLatin1Char('s') ? spaceWidth() : 0.0;
+        QVERIFY2(std::abs(rects[i].left() - rects[i - 1].right() - expected) < 1e-9,
+                 qPrintable(QStringLiteral("join %1: %2").arg(i).arg(rects[i].left() - rects[i - 1].right())));
+        // The enlarged current word stays clear of its spaced neighbours.
+        if (expected > 0 && (i == 1 || i == 2)) {
+            const QRectF current = rects[1];
+            const double grow = current.width() * (WordRunView::currentScale - 1) / 2;
+            const QRectF enlarged = current.adjusted(-grow, 0, grow, 0);
+            QVERIFY(!enlarged.intersects(i == 1 ? rects[0] : rects[2]));
+        }
+    }
+    // The row, gaps included, is centred.
+    QVERIFY(std::abs(rects.first().left() - (4000 - rects.last().right())) < 1e-9);
+}
+
+void TestWordRunView::lineBreakingCountsTheGaps_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("fitCount");   // view width = widths of the first fitCount words + spaces + adjust
+    QTest::addColumn<int>("spaces");
+    QTest::addColumn<double>("widthAdjust");
+    QTest::addColumn<QString>("ranges");
+
+    const QStringList english{"Hello", "everyone,", "welcome"};
+    QTest::newRow("English, exact fit with its spaces") << english << 3 << 2 << 0.0 << "0-3";
+    QTest::newRow("English, one point short") << english << 3 << 2 << -1.0 << "0-2,2-3";
+    QTest::newRow("no gap counted at a line start") << QStringList{"ab", "ab", "ab", "ab"} << 2 << 1 << 0.5
+                                                    << "0-2,2-4";
+    QTest::newRow("Chinese, exact fit without spaces") << QStringList{"今天", "天气", "很好"} << 3 << 0 << 0.0 << "0-3";
+    QTest::newRow("Chinese, one point short") << QStringList{"今天", "天气", "很好"} << 3 << 0 << -1.0 << "0-2,2-3";
+    QTest::newRow("mixed, one space among four") << QStringList{"我们", "use", "AI", "工具"} << 4 << 1 << 0.0 << "0-4";
+    QTest::newRow("mixed, one point short") << QStringList{"我们", "use", "AI", "工具"} << 4 << 1 << -1.0
+                                            << "0-3,3-4";
+}
+
+void TestWordRunView::lineBreakingCountsTheGaps()
+{
+    QFETCH(QStringList, words);
+    QFETCH(int, fitCount);
+    QFETCH(int, spaces);
+    QFETCH(double, widthAdjust);
+    QFETCH(QString, ranges);
+
+    double width = widthAdjust + spaces * spaceWidth();
+    for (int i = 0; i < fitCount; ++i)
+        width += wordWidth(words[i]);
+    WordRunView view;
+    // Fractional space widths: keep the whole-pixel view width on the side the row asks for.
+    view.resize(int(widthAdjust < 0 ? std::floor(width) : std::ceil(width)), 400);
+    view.setWords(words, -1);
+
+    QStringList got;
+    for (const auto& [first, end] : view.lineRanges())
+        got << QStringLiteral("%1-%2").arg(first).arg(end);
+    QCOMPARE(got.join(','), ranges);
+    QCOMPARE(view.contentHeightForWidth(view.width()), view.lineRanges().size() * view.lineHeight());
 }
 
 void TestWordRunView::linesAreCentredBothWays_data()

@@ -118,6 +118,7 @@ public:
     QColor recDotColor() const;
     QString titleLabelText() const;
     QString bottomHintText() const;
+    QRect bottomHintGeometry() const;
     double levelFillWidth() const;
     double progressFillWidth() const;
     double cornerRadius() const { return m_cornerRadius; }
@@ -191,6 +192,7 @@ private:
     double m_levelFillWidth = 0;
     double m_progressFillWidth = 0;
     double m_lastLayoutHeight = 0;
+    bool m_runWanted = false;   // the current line is shown word by word (when there is room)
 
     double m_cornerRadius = 16;
     QString m_captureSymbol;

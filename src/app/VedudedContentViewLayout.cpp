@@ -199,8 +199,7 @@ void VedudedContentView::update()
             StyledText reserve;
             reserve.runs.append({line(i), presentationFont(x, QFont::DemiBold), Qt::transparent, true});
             setLabelText(2, reserve);
-            m_lineLabels[2]->show();
-            m_currentRun->show();
+            m_runWanted = true;
             m_currentRun->setFontSize(x);
             m_currentRun->setAccentColor(accent());
             QStringList words;
@@ -208,11 +207,11 @@ void VedudedContentView::update()
                 words.append(w.text);
             m_currentRun->setWords(words, m_currentWordIndex);
         } else {
-            m_currentRun->hide();
+            m_runWanted = false;
             setLabelText(2, styledCurrent(line(i), m_currentWordIndex));
         }
     } else {
-        m_currentRun->hide();
+        m_runWanted = false;
         setLabelText(0, styled({}, LineStyle::past));
         switch (m_stage.kind) {
         case AppStage::Kind::aligning:
@@ -321,7 +320,8 @@ void VedudedContentView::handleTick(int segmentIndex, int wordIndex)
     if (segmentIndex != oldIndex) {
         update();
     } else if (wordIndex != oldWord) {
-        if (m_currentRun->isHidden())
+        // Whether the run is in use, not whether there is room to show it: a hidden run keeps up.
+        if (!m_runWanted)
             setLabelText(2, styledCurrent(currentLineText(), wordIndex));
         else
             m_currentRun->setCurrent(wordIndex, true);
@@ -489,7 +489,6 @@ void VedudedContentView::layoutLineStack()
     const int h = height();
     const int stackWidth = std::max(0, w - 64);
     int heights[5];
-    int total = 4 * 10;
     for (int i = 0; i < 5; ++i) {
         QLabel* label = m_lineLabels[i];
         // At most two text lines per slot; the tallest font of the slot sets the line height.
@@ -499,19 +498,47 @@ void VedudedContentView::layoutLineStack()
         const int twoLines = int(std::ceil(2 * lineHeight + m_lineTexts[i].lineSpacing));
         const int wanted = label->heightForWidth(stackWidth);
         heights[i] = std::max(0, wanted > 0 ? std::min(wanted, twoLines) : twoLines / 2);
-        total += heights[i];
     }
+    // The word run draws over the current slot and may need taller rows than the label it covers.
+    if (m_runWanted)
+        heights[2] = std::max(heights[2], int(std::ceil(m_currentRun->contentHeightForWidth(stackWidth))));
+
+    // The stack must stay clear of the top bar and the control bar. When the band between them is too
+    // short for all five slots, the outer pairs go first, then the current line itself.
     const int topLimit = 16 + 22 + 20;
     const int bottomLimit = (h - 36 - ControlBar::barHeight) - 32;
+    const int band = bottomLimit - topLimit;
+    static constexpr int kShownFrom[5] = {2, 1, 0, 1, 2};   // a slot is shown while `depth` >= this
+    auto stackHeight = [&](int depth) {
+        int total = 0;
+        int count = 0;
+        for (int i = 0; i < 5; ++i) {
+            if (kShownFrom[i] <= depth) {
+                total += heights[i];
+                ++count;
+            }
+        }
+        return total + 10 * std::max(0, count - 1);
+    };
+    int depth = 2;
+    while (depth >= 0 && stackHeight(depth) > band)
+        --depth;
+
+    const int total = depth >= 0 ? stackHeight(depth) : 0;
     int y = (h / 2 - 6) - total / 2;
     if (y + total > bottomLimit)
         y = bottomLimit - total;
     if (y < topLimit)
         y = topLimit;
     for (int i = 0; i < 5; ++i) {
+        const bool shown = kShownFrom[i] <= depth;
+        m_lineLabels[i]->setVisible(shown);
+        if (!shown)
+            continue;
         m_lineLabels[i]->setGeometry(32, y, stackWidth, heights[i]);
         y += heights[i] + 10;
     }
+    m_currentRun->setVisible(m_runWanted && depth >= 0);
     placeCurrentRun();
 }
 
@@ -538,6 +565,7 @@ QColor VedudedContentView::stageLabelColor() const { return m_stageLabel->color(
 QColor VedudedContentView::recDotColor() const { return m_recDot->color(); }
 QString VedudedContentView::titleLabelText() const { return m_titleLabel->text(); }
 QString VedudedContentView::bottomHintText() const { return m_bottomHint->text(); }
+QRect VedudedContentView::bottomHintGeometry() const { return m_bottomHint->geometry(); }
 double VedudedContentView::levelFillWidth() const { return m_levelFillWidth; }
 double VedudedContentView::progressFillWidth() const { return m_progressFillWidth; }
 double VedudedContentView::topBarAlpha() const { return m_topBar->alpha(); }

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-// The words of the current line, each drawn on its own, wrapped greedily into centred rows. During
-// playback the current word is highlighted and its neighbours fade out around it.
 class QFontMetricsF;
 
+// The words of the current line, each drawn on its own, wrapped greedily into centred rows. During
+// playback the current word is highlighted and its neighbours fade out around it.
 class WordRunView : public QWidget {
     Q_OBJECT
 public:

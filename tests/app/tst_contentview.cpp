@@ -152,6 +152,8 @@ private slots:
     void bottomHint();
     void layoutThresholds_data();
     void layoutThresholds();
+    void shortWindowsKeepLinesClearOfTheControls_data();
+    void shortWindowsKeepLinesClearOfTheControls();
     void textRemadeOnlyAfterRealHeightChange();
     void levelFill_data();
     void levelFill();
@@ -829,6 +831,125 @@ void TestContentView::layoutThresholds()
     h.view->resize(620, 408);
     QCOMPARE(h.view->cornerRadius(), 16.0);
     QCOMPARE(h.view->topBarAlpha(), 1.0);
+}
+
+// A script whose lines wrap at 620 points and whose segments carry English words.
+Script longWordScript()
+{
+    Script s(QStringLiteral("Long words"));
+    RhythmMap map;
+    const QStringList words{"Hello", "everyone,", "welcome", "to", "the", "show,", "tonight", "we", "talk",
+                            "about", "small", "windows"};
+    for (int i = 0; i < 5; ++i) {
+        s.lines << words.join(QLatin1Char(' '));
+        Segment seg;
+        seg.index = i;
+        seg.startTime = 12.0 * i;
+        seg.endTime = 12.0 * i + 12;
+        seg.text = s.lines.last();
+        QList<Word> list;
+        for (int w = 0; w < words.size(); ++w)
+            list.append({words[w], seg.startTime + w, seg.startTime + w + 1});
+        seg.words = list;
+        map.segments.append(seg);
+    }
+    map.totalDuration = 60;
+    s.rhythm = map;
+    return s;
+}
+
+void TestContentView::shortWindowsKeepLinesClearOfTheControls_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("words");
+    for (int height : {120, 140, 200, 230, 260, 300, 340, 408, 900}) {
+        QTest::addRow("%d, lines", height) << height << false;
+        QTest::addRow("%d, word run", height) << height << true;
+    }
+}
+
+// Up to a height of 518 the effective font size stays at its floor scale, so the slot heights taken
+// at 408 (where all five fit) are those every shorter window has to place.
+void TestContentView::shortWindowsKeepLinesClearOfTheControls()
+{
+    QFETCH(int, height);
+    QFETCH(bool, words);
+    Script script = words ? longWordScript() : plainScript(5);
+    if (!words) {
+        for (QString& line : script.lines)
+            line += QStringLiteral(" and a tail long enough to wrap onto a second line of this slot, surely");
+    }
+    Harness h(script);
+    h.view->nextLine();
+    h.view->nextLine();   // line 2: all five slots have text
+    h.view->show();
+    QCOMPARE(h.view->currentRun()->isVisibleTo(h.view.get()), words);
+    int slotHeights[5];
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(h.view->lineLabel(i)->isVisibleTo(h.view.get()));
+        slotHeights[i] = h.view->lineLabel(i)->height();
+    }
+    if (words) {
+        // The run's rows fit the slot it covers.
+        QVERIFY(h.view->currentRun()->contentHeightForWidth(h.view->currentRun()->width()) <= slotHeights[2]);
+        QVERIFY(h.view->currentRun()->lineRanges().size() >= 2);
+    }
+
+    h.view->resize(620, height);
+    const QRect controls = h.view->controlBar()->geometry();
+    QCOMPARE(controls.bottom() + 1, height - 36);
+    const int bandTop = 16 + 22 + 20;
+    const int bandBottom = controls.top() - 32;
+
+    // Outer pairs go first, then the current line; the largest set that fits is shown.
+    const int band = bandBottom - bandTop;
+    auto need = [&](std::initializer_list<int> which) {
+        int total = -10;
+        for (int i : which)
+            total += slotHeights[i] + 10;
+        return total;
+    };
+    QSet<int> expected;
+    if (height > 518 || need({0, 1, 2, 3, 4}) <= band)
+        expected = {0, 1, 2, 3, 4};
+    else if (need({1, 2, 3}) <= band)
+        expected = {1, 2, 3};
+    else if (need({2}) <= band)
+        expected = {2};
+
+    QSet<int> shown;
+    QList<QRect> drawn;
+    for (int i = 0; i < 5; ++i) {
+        if (h.view->lineLabel(i)->isVisibleTo(h.view.get())) {
+            shown.insert(i);
+            drawn << h.view->lineLabel(i)->geometry();
+        }
+    }
+    QCOMPARE(shown, expected);
+    const bool runShown = h.view->currentRun()->isVisibleTo(h.view.get());
+    QCOMPARE(runShown, words && shown.contains(2));
+    if (runShown) {
+        QCOMPARE(h.view->currentRun()->geometry(), h.view->lineLabel(2)->geometry());
+        drawn << h.view->currentRun()->geometry();
+    }
+    for (const QRect& r : drawn) {
+        const QString where = QStringLiteral("%1..%2 outside %3..%4").arg(r.top()).arg(r.bottom() + 1);
+        QVERIFY2(r.top() >= bandTop && r.bottom() + 1 <= bandBottom, qPrintable(where.arg(bandTop).arg(bandBottom)));
+        QVERIFY(!r.intersects(controls));
+        QVERIFY(!r.intersects(h.view->bottomHintGeometry()));
+    }
+    if (height >= 408)
+        QCOMPARE(shown.size(), 5);
+    if (height <= 140)
+        QVERIFY(shown.isEmpty());
+
+    // Growing back brings every slot and the run back where they were.
+    h.view->resize(620, 408);
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(h.view->lineLabel(i)->isVisibleTo(h.view.get()));
+        QCOMPARE(h.view->lineLabel(i)->height(), slotHeights[i]);
+    }
+    QCOMPARE(h.view->currentRun()->isVisibleTo(h.view.get()), words);
 }
 
 void TestContentView::textRemadeOnlyAfterRealHeightChange()

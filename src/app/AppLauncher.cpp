@@ -4,6 +4,7 @@
 #include "log/LumoraLogger.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 void AppLauncher::configureApplication()
@@ -21,6 +22,9 @@ int AppLauncher::main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     configureApplication();
+    // The installed theme icon wins; the compiled-in copy serves uninstalled builds and the about window.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QString::fromLatin1(bundleIdentifier), QIcon(QStringLiteral(":/app/ai.lumora.veduded.svg"))));
 
     VedudedApp delegate;
     // "Launching finished" is the first turn of the event loop.

@@ -10,67 +10,118 @@
 namespace {
 
 constexpr int linesPerScript = 50;
-constexpr int wordsPerSegment = 12;
 
+// A 50-line take as the recognition service returns it: one segment per line, 10 to 20 words each.
 Script sampleScript(int number)
 {
-    QStringList lines;
-    for (int i = 0; i < linesPerScript; ++i)
-        lines.append(QStringLiteral("第%1句：好的内容，永远赢不过好的节奏 — take %2").arg(i).arg(number));
-    Script script(QStringLiteral("稿件 · %1").arg(number), lines);
+    static const QString words[] = {QStringLiteral("大家"), QStringLiteral("好"), QStringLiteral("欢迎"),
+                                    QStringLiteral("来到"), QStringLiteral("本期"), QStringLiteral("视频"),
+                                    QStringLiteral("节奏"), QStringLiteral("内容"), QStringLiteral("永远")};
+    Script script(QStringLiteral("稿件 · %1").arg(number));
     script.updatedAt = script.updatedAt.addSecs(-number);
 
     RhythmMap map;
     map.audioFilename = uuidUpperText(QUuid::createUuid()) + QStringLiteral(".wav");
     map.createdAt = script.createdAt;
-    double t = 0;
+    // The service counts in milliseconds; the map holds them as seconds.
+    int ms = 0;
     for (int i = 0; i < linesPerScript; ++i) {
-        Segment segment{i, t, t + 2.4, lines.at(i), 0.93, QList<Word>{}};
-        for (int w = 0; w < wordsPerSegment; ++w)
-            segment.words->append(Word{lines.at(i).mid(w, 1), t + w * 0.2, t + w * 0.2 + 0.18});
+        const int wordCount = 10 + (i * 7 + number) % 11;
+        Segment segment{i, ms / 1000.0, 0, QString(), 0.93, QList<Word>{}};
+        for (int w = 0; w < wordCount; ++w) {
+            const QString& text = words[(i + w + number) % 9];
+            segment.words->append(Word{text, ms / 1000.0, (ms + 180 + w % 3 * 10) / 1000.0});
+            segment.text += text;
+            ms += 210 + w % 4 * 10;
+        }
+        segment.endTime = ms / 1000.0;
+        script.lines.append(segment.text);
         map.segments.append(segment);
-        t += 2.5;
+        ms += 600;
     }
-    map.totalDuration = t;
+    map.totalDuration = ms / 1000.0;
     script.rhythm = map;
     return script;
 }
 
-// One data directory of 1,000 scripts, written once for every run of the load benchmark.
-const QString& thousandScriptDir()
+bool writeFile(const QString& path, const QByteArray& bytes)
 {
-    static QTemporaryDir dir;
-    static const bool filled = [] {
-        const QString scripts = dir.filePath(QStringLiteral("scripts"));
-        QDir().mkpath(scripts);
-        for (int i = 0; i < 1000; ++i) {
-            const Script script = sampleScript(i);
-            QFile file(QDir(scripts).filePath(uuidUpperText(script.id) + QStringLiteral(".json")));
-            if (!file.open(QIODevice::WriteOnly) || file.write(script.toJson()) <= 0)
-                return false;
-        }
-        return true;
-    }();
-    static const QString path = filled ? dir.path() : QString();
-    return path;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-void BM_LoadStoreOf1000Scripts(benchmark::State& state)
+// A data directory of 1,000 script files, written once per process. With hostile set, some of them are
+// what a crash, a disk error or a stray copy leaves behind: truncated, binary, a 100 MB file, a dangling
+// link and a directory named like a script.
+QString thousandScriptDir(bool hostile)
 {
-    const QString base = thousandScriptDir();
+    static QTemporaryDir dirs[2];
+    static bool filled[2] = {false, false};
+    QTemporaryDir& dir = dirs[hostile];
+    if (filled[hostile])
+        return dir.path();
+    const QDir scripts(dir.filePath(QStringLiteral("scripts")));
+    QDir().mkpath(scripts.path());
+    for (int i = 0; i < 1000; ++i) {
+        const Script script = sampleScript(i);
+        const QString path = scripts.filePath(uuidUpperText(script.id) + QStringLiteral(".json"));
+        QByteArray bytes = script.toJson();
+        if (hostile && i % 50 == 1)
+            bytes.truncate(bytes.size() / 2);
+        else if (hostile && i % 50 == 2)
+            bytes = QByteArray(bytes.size(), '\xff');
+        if (hostile && i == 3) {
+            QFile huge(path);
+            if (!huge.open(QIODevice::WriteOnly) || !huge.resize(100 * 1024 * 1024))
+                return {};
+            continue;
+        }
+        if (hostile && i == 4) {
+            QFile::link(scripts.filePath(QStringLiteral("gone.json")), path);
+            continue;
+        }
+        if (hostile && i == 5) {
+            scripts.mkpath(path);
+            continue;
+        }
+        if (!writeFile(path, bytes))
+            return {};
+    }
+    filled[hostile] = true;
+    return dir.path();
+}
+
+// Good scripts in the hostile directory: all but the 20 truncated, 20 binary and the three odd entries.
+constexpr int hostileGoodCount = 1000 - 20 - 20 - 3;
+
+void loadStore(benchmark::State& state, bool hostile)
+{
+    const QString base = thousandScriptDir(hostile);
     if (base.isEmpty()) {
         state.SkipWithError("could not write the sample scripts");
         return;
     }
+    const int expected = hostile ? hostileGoodCount : 1000;
     for (auto _ : state) {
         ScriptStore store(base);
         benchmark::DoNotOptimize(store.scripts().size());
-        if (store.scripts().size() != 1000)
-            state.SkipWithError("not every script loaded");
+        if (store.scripts().size() != expected)
+            state.SkipWithError("not every good script loaded");
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
+
+void BM_LoadStoreOf1000Scripts(benchmark::State& state)
+{
+    loadStore(state, false);
+}
 BENCHMARK(BM_LoadStoreOf1000Scripts)->Unit(benchmark::kMillisecond);
+
+void BM_LoadStoreOf1000ScriptsSomeDamaged(benchmark::State& state)
+{
+    loadStore(state, true);
+}
+BENCHMARK(BM_LoadStoreOf1000ScriptsSomeDamaged)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeScript(benchmark::State& state)
 {

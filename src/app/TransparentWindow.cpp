@@ -2,9 +2,31 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+
+namespace {
+
+// For the start-up benchmark only: with VEDUDED_QUIT_AFTER_FIRST_FRAME=1 in the environment the program
+// quits as soon as the window's first paint has gone to the screen. The quit is queued, so it runs after
+// the whole repaint (the content view and its labels) and its flush.
+class QuitAfterFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 TransparentWindow::TransparentWindow(const QRect& contentRect)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -20,6 +42,9 @@ TransparentWindow::TransparentWindow(const QRect& contentRect)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+
+    if (qEnvironmentVariableIntValue("VEDUDED_QUIT_AFTER_FIRST_FRAME") == 1)
+        installEventFilter(new QuitAfterFirstPaint(this));
 }
 
 void TransparentWindow::setContentView(QWidget* view)

@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QRegularExpression>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -26,32 +26,57 @@ std::optional<QString> internetDateText(const QDateTime& when)
                              time.minute(), time.second());
 }
 
-// RFC 3339 internet date-time without a fractional part. QDateTime's own ISO parser accepts far more
-// (missing seconds, fractions, no offset), so the shape is checked here first.
+// Reads count ASCII digits at from; false on anything else.
+bool asciiDigits(const QString& text, qsizetype from, int count, int* value)
+{
+    int result = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text.at(from + i).unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        result = result * 10 + (c - u'0');
+    }
+    *value = result;
+    return true;
+}
+
+// RFC 3339 internet date-time without a fractional part: "YYYY-MM-DDTHH:MM:SS" then "Z" or "+HH:MM".
+// QDateTime's own ISO parser accepts far more (missing seconds, fractions, no offset) and is slow; every
+// stored script has three of these, so the fixed shape is read by hand.
 std::optional<QDateTime> internetDateFromText(const QString& text)
 {
-    static const QRegularExpression shape(QRegularExpression::anchoredPattern(
-        QStringLiteral("([0-9]{4})-([0-9]{2})-([0-9]{2})[Tt]([0-9]{2}):([0-9]{2}):([0-9]{2})"
-                       "(?:[Zz]|([+-])([0-9]{2}):([0-9]{2}))")));
-    const QRegularExpressionMatch m = shape.match(text);
-    if (!m.hasMatch())
+    const qsizetype size = text.size();
+    if (size != 20 && size != 25)
         return std::nullopt;
-    const auto number = [&m](int group) { return m.capturedView(group).toInt(); };
-    const QDate date(number(1), number(2), number(3));
-    const int hour = number(4), minute = number(5), second = number(6);
-    if (!date.isValid() || hour > 23 || minute > 59 || second > 60)
+    const auto at = [&text](qsizetype i, char16_t c) { return text.at(i).unicode() == c; };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!asciiDigits(text, 0, 4, &year) || !at(4, u'-') || !asciiDigits(text, 5, 2, &month) || !at(7, u'-')
+        || !asciiDigits(text, 8, 2, &day) || !(at(10, u'T') || at(10, u't')) || !asciiDigits(text, 11, 2, &hour)
+        || !at(13, u':') || !asciiDigits(text, 14, 2, &minute) || !at(16, u':')
+        || !asciiDigits(text, 17, 2, &second))
         return std::nullopt;
     int offsetSeconds = 0;
-    if (m.hasCaptured(7)) {
-        const int offsetHour = number(8), offsetMinute = number(9);
+    if (size == 20) {
+        if (!at(19, u'Z') && !at(19, u'z'))
+            return std::nullopt;
+    } else {
+        int offsetHour = 0, offsetMinute = 0;
+        if (!(at(19, u'+') || at(19, u'-')) || !asciiDigits(text, 20, 2, &offsetHour) || !at(22, u':')
+            || !asciiDigits(text, 23, 2, &offsetMinute))
+            return std::nullopt;
         if (offsetHour > 23 || offsetMinute > 59)
             return std::nullopt;
-        offsetSeconds = (offsetHour * 3600 + offsetMinute * 60) * (m.capturedView(7) == u'-' ? -1 : 1);
+        offsetSeconds = (offsetHour * 3600 + offsetMinute * 60) * (at(19, u'-') ? -1 : 1);
     }
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
     // A leap second (":60") is the instant right after ":59".
     QDateTime when(date, QTime(hour, minute, std::min(second, 59)), Qt::UTC);
     when = when.addSecs(-offsetSeconds + (second == 60 ? 1 : 0));
-    if (!when.isValid())
+    // An offset can move the instant out of years 1-9999, which the file form cannot write back: such a
+    // script could never be saved again, so it is not taken.
+    if (!when.isValid() || when.date().year() < 1 || when.date().year() > 9999)
         return std::nullopt;
     return when;
 }
@@ -59,10 +84,15 @@ std::optional<QDateTime> internetDateFromText(const QString& text)
 std::optional<QUuid> uuidFromText(const QString& text)
 {
     // QUuid::fromString also takes braces and other shapes; only the bare 8-4-4-4-12 form is a file id.
-    static const QRegularExpression shape(QRegularExpression::anchoredPattern(
-        QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}")));
-    if (!shape.match(text).hasMatch())
+    if (text.size() != 36)
         return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (dash ? c != u'-' : !hex)
+            return std::nullopt;
+    }
     return QUuid::fromString(text);
 }
 

@@ -9,8 +9,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 ScriptStore& ScriptStore::shared()
 {
@@ -47,6 +50,24 @@ ScriptStore::ScriptStore(const QString& baseDir)
         save(Script(L(L10nKey::defaultScriptTitle)));
 }
 
+namespace {
+
+// No script comes near this (a two-minute take's file is about 150 KB); a larger file is not a script and
+// is not read into memory at all.
+constexpr qint64 maxScriptFileBytes = 64 * 1024 * 1024;
+
+std::optional<Script> readScriptFile(const QFileInfo& entry)
+{
+    if (entry.size() > maxScriptFileBytes)
+        return std::nullopt;
+    QFile file(entry.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return Script::fromJson(file.read(maxScriptFileBytes + 1));
+}
+
+} // namespace
+
 void ScriptStore::load()
 {
     const QDir dir(m_scriptsDir);
@@ -55,15 +76,33 @@ void ScriptStore::load()
     // Name order keeps scripts with equal update times in the same order from one start to the next.
     const QFileInfoList entries =
         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    QList<Script> loaded;
+    QList<QFileInfo> candidates;
     for (const QFileInfo& entry : entries) {
-        if (entry.suffix() != QLatin1StringView("json"))
-            continue;
-        QFile file(entry.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        // Unreadable and undecodable files stay on disk untouched.
-        if (std::optional<Script> script = Script::fromJson(file.readAll()))
+        if (entry.suffix() == QLatin1StringView("json"))
+            candidates.append(entry);
+    }
+
+    // Decoding is most of the start-up time with many scripts and needs nothing but the bytes, so the
+    // files are read and decoded on a few threads; the results are collected in name order as before.
+    std::vector<std::optional<Script>> decoded(size_t(candidates.size()));
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next++; i < candidates.size(); i = next++)
+            decoded[size_t(i)] = readScriptFile(candidates.at(i));
+    };
+    const qsizetype threadCount =
+        std::min<qsizetype>({qsizetype(std::thread::hardware_concurrency()), 8, candidates.size() / 16});
+    std::vector<std::thread> threads;
+    for (qsizetype t = 1; t < threadCount; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+
+    // Unreadable and undecodable files stay on disk untouched.
+    QList<Script> loaded;
+    for (std::optional<Script>& script : decoded) {
+        if (script)
             loaded.append(std::move(*script));
     }
     std::stable_sort(loaded.begin(), loaded.end(),

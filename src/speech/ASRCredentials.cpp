@@ -157,6 +157,11 @@ std::optional<ASRCredentials> ASRCredentials::fromKestrelnote()
     const QByteArray bytes = file.read(maxConfigBytes + 1);
     if (bytes.size() > maxConfigBytes)
         return std::nullopt;
+    return fromKestrelnoteConfig(bytes);
+}
+
+std::optional<ASRCredentials> ASRCredentials::fromKestrelnoteConfig(const QByteArray& bytes)
+{
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())

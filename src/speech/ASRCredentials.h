@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -25,6 +26,8 @@ struct ASRCredentials {
     static Resolved resolve();
     static std::optional<ASRCredentials> fromUserDefaults();
     static std::optional<ASRCredentials> fromKestrelnote();
+    // The pair in the bytes of the sibling application's configuration file, if it holds one.
+    static std::optional<ASRCredentials> fromKestrelnoteConfig(const QByteArray& bytes);
     static ASRCredentials bundled();
 
     // Trimmed values; reports through the completion whether the secret store took the token

@@ -125,6 +125,7 @@ private:
         if (code != 0)
             return {};
         const QImage shot = QImage::fromData(png, "PNG").copy(m_window);
+        // VEDUDED_E2E_SHOTS=<folder> keeps every screenshot, to see what the checks saw.
         if (qEnvironmentVariableIsSet("VEDUDED_E2E_SHOTS"))
             shot.save(QStringLiteral("%1/shot-%2.png").arg(qEnvironmentVariable("VEDUDED_E2E_SHOTS")).arg(++m_shots));
         return shot;
@@ -219,7 +220,7 @@ private:
         const int y = m_window.y() + m_window.height() - 36 - ControlBar::barHeight / 2;
         int code = 0;
         tool(QStringLiteral("xdotool"),
-             {"mousemove", "--sync", QString::number(x), QString::number(y), "click", "1"}, &code);
+             {"mousemove", QString::number(x), QString::number(y), "click", "1"}, &code);
         QCOMPARE(code, 0);
     }
 
@@ -532,11 +533,16 @@ private slots:
         STEP();
         const QStringList lines = logLines();
         const QString size = QString::number(QFileInfo(recordingPath()).size());
+        const QString dataDir = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/LumoraVeduded");
         const QStringList expected{
             QStringLiteral("=========== Session start"),
-            QStringLiteral("App launched"),
-            QStringLiteral("Data dir: "),
-            QStringLiteral("ASR credentials: custom"),
+            QStringLiteral("App launched \u00B7 build ai.lumora.veduded"),
+            QStringLiteral("Mic permission: 已授权"),
+            QStringLiteral("Data dir: ") + dataDir,
+            QStringLiteral("[window] sharingType="),
+            QStringLiteral("Lumora Veduded v1.0.0"),
+            QStringLiteral("Data dir: ") + dataDir,
+            QStringLiteral("ASR credentials: custom (app_id: ") + kAppID + QLatin1Char(')'),
             QStringLiteral("[practice] start mode=口述 scriptLines=0"),
             QStringLiteral("[practice] mic permission = true"),
             QStringLiteral("[REC] start saveTo=") + m_recordingName + QStringLiteral(" settings=16kHz/16bit/mono"),

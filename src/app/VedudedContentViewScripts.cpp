@@ -3,30 +3,9 @@
 
 #include "l10n/L10n.h"
 #include "model/ScriptStore.h"
+#include "windows/ScriptEditorText.h"
 
 #include <QDate>
-#include <QLocale>
-#include <QRegularExpression>
-
-namespace {
-
-// Abbreviated month and day in the locale's own order ("Apr 3", "4月3日", "3. Apr."): the locale's
-// long date pattern without weekday and year, with the month name shortened.
-QString shortMonthDay(const QLocale& locale, const QDate& date)
-{
-    QString pattern = locale.dateFormat(QLocale::LongFormat);
-    pattern.remove(QRegularExpression(QStringLiteral("d{3,4}[^dMy]*|[^dMy]*d{3,4}")));   // weekday
-    pattern.remove(QRegularExpression(QStringLiteral("[^dM]*y+[^dM']*")));              // year
-    pattern.replace(QRegularExpression(QStringLiteral("M{4}")), QStringLiteral("MMM"));
-    pattern = pattern.trimmed();
-    while (!pattern.isEmpty() && QStringLiteral(",/-").contains(pattern.back()))
-        pattern.chop(1);
-    if (!pattern.contains(QLatin1Char('M')) || !pattern.contains(QLatin1Char('d')))
-        pattern = QStringLiteral("MMM d");
-    return locale.toString(date, pattern).trimmed();
-}
-
-} // namespace
 
 void VedudedContentView::makeCurrent(const Script& script)
 {
@@ -45,8 +24,8 @@ void VedudedContentView::handleEditorSave(const Script& script)
 
 void VedudedContentView::newScript()
 {
-    const QString title = L(L10nKey::untitledScript) + QLatin1Char(' ') + shortMonthDay(QLocale(), QDate::currentDate());
-    const Script script(title);
+    // One title rule for the main view and the editor's "+".
+    const Script script(ScriptEditorText::newScriptTitle(QDate::currentDate()));
     ScriptStore::shared().save(script);
     makeCurrent(script);
     editScript();

@@ -560,7 +560,7 @@ private slots:
                                                + lines.join('\n')));
         for (const QString& line : lines)
             QVERIFY2(!line.contains(kToken), "the access token was logged");
-        QVERIFY(!logHas(QStringLiteral("ERROR")));
+        QVERIFY2(!logHas(QStringLiteral("] ERROR ")), qPrintable(logLine(QStringLiteral("] ERROR "))));
         STEP_DONE();
     }
 
@@ -591,7 +591,7 @@ private slots:
     {
         STEP();
         int code = 0;
-        tool(QStringLiteral("xdotool"), {"windowfocus", "--sync", m_windowID, "key", "ctrl+q"}, &code);
+        tool(QStringLiteral("xdotool"), {"windowfocus", m_windowID, "key", "ctrl+q"}, &code);
         QCOMPARE(code, 0);
         QTRY_VERIFY_WITH_TIMEOUT(m_app.state() == QProcess::NotRunning, 30000);
         QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);

@@ -218,6 +218,7 @@ private:
         // button is centred in it, shifted right.
         const int x = m_window.x() + 14 + (m_window.width() - 28) / 2 + ControlBar::primaryOffsetX;
         const int y = m_window.y() + m_window.height() - 36 - ControlBar::barHeight / 2;
+        // No --sync: when the pointer already stands there, this xdotool waits ~15 s for a motion that never comes.
         int code = 0;
         tool(QStringLiteral("xdotool"),
              {"mousemove", QString::number(x), QString::number(y), "click", "1"}, &code);

@@ -299,15 +299,7 @@ void VedudedApp::openRecordingsFolder()
 
 void VedudedApp::openLog()
 {
-    const QString path = LumoraLogger::logPath();
-    if (!QFileInfo::exists(path)) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        // NewOnly: should the logger create the file meanwhile, its lines are never overwritten.
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            file.write(QStringLiteral("(Lumora 还没产生日志)").toUtf8());
-    }
-    openUrl(QUrl::fromLocalFile(path));
+    openUrl(QUrl::fromLocalFile(LumoraLogger::ensureLogFileForOpening()));
 }
 
 void VedudedApp::showMicStatus()

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -230,4 +231,17 @@ void logWarn(const QString& message, std::source_location where)
 void logError(const QString& message, std::source_location where)
 {
     LumoraLogger::shared().log(LumoraLogger::Level::error, message, where.file_name(), int(where.line()));
+}
+
+QString LumoraLogger::ensureLogFileForOpening()
+{
+    const QString path = logPath();
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        // NewOnly: should the logger create the file meanwhile, its lines are never overwritten.
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            file.write(QStringLiteral("(Lumora 还没产生日志)").toUtf8());
+    }
+    return path;
 }

@@ -20,6 +20,10 @@ public:
     static QString logPath();
     static QString appVersion();                 // "?" when the build carries none
 
+    // For the "open log" commands: when no log file exists yet, writes a one-line placeholder so
+    // there is something to open. Never touches an existing file. Returns logPath().
+    static QString ensureLogFileForOpening();
+
 private:
     LumoraLogger();
     ~LumoraLogger();

@@ -1,5 +1,7 @@
 #include "model/Script.h"
 
+#include "model/ScriptJsonReader.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -276,6 +278,16 @@ std::optional<QJsonObject> rhythmToJson(const RhythmMap& map)
 
 } // namespace
 
+std::optional<QDateTime> scriptDateFromText(const QString& text)
+{
+    return internetDateFromText(text);
+}
+
+std::optional<QUuid> scriptIdFromText(const QString& text)
+{
+    return uuidFromText(text);
+}
+
 QString uuidUpperText(const QUuid& id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper();
@@ -341,6 +353,11 @@ QByteArray Script::toJson() const
 }
 
 std::optional<Script> Script::fromJson(const QByteArray& bytes)
+{
+    return ScriptJsonReader::read(bytes);
+}
+
+std::optional<Script> ScriptJsonReader::readWithQJsonDocument(const QByteArray& bytes)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);

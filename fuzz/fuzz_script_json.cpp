@@ -1,5 +1,7 @@
-// Script file decoding: any bytes either fail cleanly or give a script whose file form decodes to itself.
+// Script file decoding: any bytes either fail cleanly or give a script whose file form decodes to itself,
+// and the one-pass reader agrees with the QJsonDocument decoder on every input, down to the sign of a zero.
 #include "model/Script.h"
+#include "model/ScriptJsonReader.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     const std::optional<Script> script = Script::fromJson(bytes);
+    if (!ScriptJsonReader::identical(script, ScriptJsonReader::readWithQJsonDocument(bytes)))
+        abort();
     if (!script)
         return 0;
     // A decoded script was accepted from disk; writing it back and reading it again must give it back.

@@ -31,8 +31,11 @@ PhysicalKey lookUp(const Table& table, quint32 code)
     return PhysicalKey::none;
 }
 
-PhysicalKey fromQtKey(int key)
+PhysicalKey fromQtKey(int key, bool keypad)
 {
+    // Shift turns the "=" and "-" keys into "+" and "_"; the keypad's own keys are other keys.
+    if (keypad && (key == Qt::Key_Equal || key == Qt::Key_Minus || key == Qt::Key_Plus))
+        return PhysicalKey::none;
     switch (key) {
     case Qt::Key_Space:
         return PhysicalKey::space;
@@ -45,8 +48,10 @@ PhysicalKey fromQtKey(int key)
     case Qt::Key_E:
         return PhysicalKey::e;
     case Qt::Key_Equal:
+    case Qt::Key_Plus:
         return PhysicalKey::equal;
     case Qt::Key_Minus:
+    case Qt::Key_Underscore:
         return PhysicalKey::minus;
     default:
         return PhysicalKey::none;
@@ -66,5 +71,5 @@ PhysicalKey physicalKeyOf(const QKeyEvent& event)
         if (platform == QLatin1String("windows"))
             return lookUp(kWindowsCodes, event.nativeScanCode());
     }
-    return fromQtKey(event.key());
+    return fromQtKey(event.key(), event.modifiers().testFlag(Qt::KeypadModifier));
 }

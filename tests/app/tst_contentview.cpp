@@ -476,6 +476,11 @@ void TestContentView::keys_data()
     QTest::newRow("command-- at 19") << "recording" << int(Qt::Key_Minus) << ctrl << 19.0 << true << rec << 1 << 18.0 << 0;
     QTest::newRow("command-- at 18 stays") << "ready" << int(Qt::Key_Minus) << ctrl << 18.0 << true << ready << 1 << 18.0 << 0;
     QTest::newRow("command-- at 10 pulled in") << "ready" << int(Qt::Key_Minus) << ctrl << 10.0 << true << ready << 1 << 18.0 << 0;
+    // Shift is not Command: with it the same keys type "+" and "_" and still count.
+    QTest::newRow("command-shift-= (types +)") << "ready" << int(Qt::Key_Plus) << (ctrl | int(Qt::ShiftModifier)) << 30.0 << true << ready << 1 << 32.0 << 0;
+    QTest::newRow("command-shift-- (types _)") << "ready" << int(Qt::Key_Underscore) << (ctrl | int(Qt::ShiftModifier)) << 30.0 << true << ready << 1 << 28.0 << 0;
+    QTest::newRow("keypad minus is another key") << "ready" << int(Qt::Key_Minus) << (ctrl | int(Qt::KeypadModifier)) << 30.0 << false << ready << 1 << 30.0 << 0;
+    QTest::newRow("keypad plus is another key") << "ready" << int(Qt::Key_Plus) << (ctrl | int(Qt::KeypadModifier)) << 30.0 << false << ready << 1 << 30.0 << 0;
     QTest::newRow("other key passed on") << "ready" << int(Qt::Key_F) << 0 << 28.0 << false << ready << 1 << 28.0 << 0;
     QTest::newRow("command-O passed on") << "ready" << int(Qt::Key_O) << ctrl << 28.0 << false << ready << 1 << 28.0 << 0;
 }

@@ -48,7 +48,8 @@ QString StyledText::plainText() const
 
 QString StyledText::toHtml() const
 {
-    QString html = QStringLiteral("<p align=\"center\" style=\"margin:0; line-height:%1px; "
+    // pre-wrap: a line's runs of spaces, ideographic spaces, tabs and edge spaces stay as typed.
+    QString html = QStringLiteral("<p align=\"center\" style=\"margin:0; white-space:pre-wrap; line-height:%1px; "
                                   "-qt-line-height-type:line-distance;\">")
                        .arg(qRound(lineSpacing));
     for (const StyledRun& r : runs) {

@@ -32,6 +32,8 @@ public:
     QMenu* contextMenu() const { return m_contextMenu; }
 
     void popup(const QPoint& globalPos);
+    // The window whose shortcuts carry the items (null: built before the window existed).
+    QWidget* window() const { return m_window; }
 
     static bool usesGlobalMenuBar();
 

@@ -186,6 +186,11 @@ void VedudedApp::windowWillClose()
 
 void VedudedApp::setupMenu()
 {
+    if (m_menu && m_menu->window() != m_window) {
+        // Built before the main window existed: its shortcuts must move onto the window.
+        delete m_menu;
+        m_menu = nullptr;
+    }
     if (!m_menu)
         m_menu = new MainMenu(this, m_window);
     m_menu->rebuild();

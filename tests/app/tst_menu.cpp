@@ -27,6 +27,7 @@ private slots:
     void keysRunMenuCommandsOnTheWindow_data();
     void keysRunMenuCommandsOnTheWindow();
     void quitKeyEndsProgram();
+    void menuBuiltBeforeTheWindowMovesOntoIt();
     void preferencesItemHandsOverTheChangeHandler();
     void rightClickOpensTheSameMenus();
 
@@ -165,6 +166,27 @@ void TestMenu::keysRunMenuCommandsOnTheWindow()
 
 void TestMenu::quitKeyEndsProgram()
 {
+    QTest::keyClick(m_app->contentView(), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(m_terminations, 1);
+}
+
+void TestMenu::menuBuiltBeforeTheWindowMovesOntoIt()
+{
+    m_app.reset();
+    m_terminations = 0;
+    m_app = std::make_unique<VedudedApp>();
+    m_app->requestMicrophonePermission = [](std::function<void(bool)> done) { done(true); };
+    m_app->terminate = [this] { ++m_terminations; };
+    m_app->setupMenu();   // sent by name before the launch: there is no window yet
+    QVERIFY(m_app->menu());
+    m_app->applicationDidFinishLaunching();
+    QApplication::setActiveWindow(m_app->window());
+    QVERIFY(QTest::qWaitForWindowActive(m_app->window()));
+
+    const QList<QAction*> items = m_app->menu()->itemActions();
+    QCOMPARE(m_app->window()->actions().size(), items.size());
+    for (QAction* a : items)
+        QVERIFY(m_app->window()->actions().contains(a));
     QTest::keyClick(m_app->contentView(), Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(m_terminations, 1);
 }

@@ -84,8 +84,21 @@ private:
 
     void skipSpace()
     {
-        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
-            ++p;
+        while (p < end) {
+            const char c = *p;
+            if (c == ' ') {
+                // The file form is indented: most of a file is runs of spaces, taken eight at a time.
+                quint64 chunk = 0;
+                while (end - p >= 8 && (std::memcpy(&chunk, p, 8), chunk == 0x2020202020202020ull))
+                    p += 8;
+                while (p < end && *p == ' ')
+                    ++p;
+            } else if (c == '\n' || c == '\r' || c == '\t') {
+                ++p;
+            } else {
+                return;
+            }
+        }
     }
 
     // ---- strings: p is just past the opening quote ----------------------------------------------------------
@@ -200,8 +213,9 @@ private:
         return true;
     }
 
-    // With keep false the string is only checked.
-    template <bool keep>
+    // With keep false the string is only checked. Qt drops one leading U+FEFF from a value without escapes
+    // (never from a name, whose bytes it compares as they stand).
+    template <bool keep, bool isName = false>
     bool string(QString* out)
     {
         const char* q = p;
@@ -227,6 +241,8 @@ private:
             for (const char* c = p; c < q; ++c)
                 *units++ = char16_t(uchar(*c));
         }
+        if (!isName && q == p && close - q >= 3 && std::memcmp(q, "\xef\xbb\xbf", 3) == 0)
+            q += 3;
         while (q < close) {
             if (uchar(*q) < 0x80) {
                 if constexpr (keep)
@@ -266,7 +282,7 @@ private:
             return true;
         }
         QString text;
-        if (!string<true>(&text))
+        if (!string<true, true>(&text))
             return false;
         key = Key{};
         for (const QChar c : std::as_const(text)) {

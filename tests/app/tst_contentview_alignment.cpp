@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 #include <memory>
 #include <thread>
@@ -152,6 +154,8 @@ private slots:
     void editorSaveMakesCurrent();
     void deleteScript_data();
     void deleteScript();
+    void realBoxes_data();
+    void realBoxes();
 };
 
 void TestContentViewAlignment::initTestCase()
@@ -474,6 +478,73 @@ void TestContentViewAlignment::deleteScript()
         QVERIFY(stored(view.currentScript().id));
         QCOMPARE(view.bottomHintText(), L(L10nKey::hintReadyEmpty));
     }
+}
+
+// The boxes the user really sees: answered by clicking one of their buttons, or by Escape.
+void TestContentViewAlignment::realBoxes_data()
+{
+    QTest::addColumn<QString>("box");      // "delete" or "error"
+    QTest::addColumn<QString>("answer");   // the button text to click, or "Escape" / "Return"
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("delete: Delete") << "delete" << "Delete" << true;
+    QTest::newRow("delete: Cancel") << "delete" << "Cancel" << false;
+    QTest::newRow("delete: Escape") << "delete" << "Escape" << false;
+    QTest::newRow("delete: Return") << "delete" << "Return" << true;
+    QTest::newRow("error: OK") << "error" << "OK" << false;
+    QTest::newRow("error: Escape") << "error" << "Escape" << false;
+}
+
+void TestContentViewAlignment::realBoxes()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, answer);
+    QFETCH(bool, deleted);
+
+    const Script current(QStringLiteral("Kept 「%@」 100%"), {"a"});
+    const Script other(QStringLiteral("Other"), {"o"});
+    setStore({current, other});
+    VedudedContentView view;
+    QString text, informative;
+    QStringList buttons;
+    bool answered = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &view, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shown || answered)
+            return;
+        answered = true;
+        text = shown->text();
+        informative = shown->informativeText();
+        for (QAbstractButton* b : shown->buttons())
+            buttons << b->text().remove('&');
+        if (answer == "Escape" || answer == "Return") {
+            QTest::keyClick(shown, answer == "Escape" ? Qt::Key_Escape : Qt::Key_Return);
+            return;
+        }
+        for (QAbstractButton* b : shown->buttons()) {
+            if (b->text().remove('&') == answer)
+                b->click();
+        }
+    });
+    poll.start(10);
+
+    if (box == "delete") {
+        view.deleteScript();
+        QCOMPARE(text, QStringLiteral("Delete?"));
+        QCOMPARE(informative, QStringLiteral("「Kept 「%@」 100%」will be permanently deleted."));
+        // The platform arranges them; what matters is which one deletes, and that Return picks it.
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({"Cancel", "Delete"}));
+        QCOMPARE(view.currentScript().id, deleted ? other.id : current.id);
+        QCOMPARE(bool(stored(current.id)), !deleted);
+    } else {
+        view.setStage(AppStage::error(QStringLiteral("录音输出路径丢失")));
+        QCOMPARE(text, QStringLiteral("AI processing failed"));
+        QCOMPARE(informative, QStringLiteral("录音输出路径丢失"));
+        QCOMPARE(buttons, QStringList{"OK"});
+        QCOMPARE(view.stage().kind, AppStage::Kind::ready);
+    }
+    QVERIFY(answered);
 }
 
 QTEST_MAIN(TestContentViewAlignment)

@@ -58,7 +58,8 @@ constexpr qint64 maxScriptFileBytes = 64 * 1024 * 1024;
 
 std::optional<Script> readScriptFile(const QFileInfo& entry)
 {
-    if (entry.size() > maxScriptFileBytes)
+    // Only regular files (or links to them): opening a named pipe or a device would block start-up.
+    if (!entry.isFile() || entry.size() > maxScriptFileBytes)
         return std::nullopt;
     QFile file(entry.filePath());
     if (!file.open(QIODevice::ReadOnly))

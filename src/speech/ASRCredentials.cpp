@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
@@ -151,6 +152,9 @@ std::optional<ASRCredentials> ASRCredentials::fromUserDefaults()
 
 std::optional<ASRCredentials> ASRCredentials::fromKestrelnote()
 {
+    // Only a regular file: opening a named pipe here would freeze the interface at every resolution.
+    if (!QFileInfo(kestrelnoteConfigPath()).isFile())
+        return std::nullopt;
     QFile file(kestrelnoteConfigPath());
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxConfigBytes)
         return std::nullopt;

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -66,6 +68,9 @@ bool makeHostile(const QString& kind, const QString& path)
         return QFile::link(QFileInfo(path).dir().filePath(QStringLiteral("gone/nowhere.json")), path);
     if (kind == "directory named like a script")
         return QDir().mkpath(path) && writeFile(QDir(path).filePath(jsonName(QUuid::createUuid())), good);
+    // Opening a pipe blocks until a writer comes: the store must not even try.
+    if (kind == "named pipe")
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     if (kind == "array at top level")
         return writeFile(path, "[" + good + "]");
     return false;
@@ -74,7 +79,7 @@ bool makeHostile(const QString& kind, const QString& path)
 QStringList hostileKinds()
 {
     return {"truncated", "empty", "binary", "invalid UTF-8 inside", "huge", "huge valid JSON", "dangling symlink",
-            "directory named like a script", "array at top level"};
+            "directory named like a script", "named pipe", "array at top level"};
 }
 
 // What is at path, to tell that loading left it alone.
@@ -85,6 +90,8 @@ QString fingerprint(const QString& path)
         return QStringLiteral("link ") + info.symLinkTarget();
     if (info.isDir())
         return QStringLiteral("dir ") + QString::number(QDir(path).entryList(QDir::Files).size());
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("special");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("unreadable");

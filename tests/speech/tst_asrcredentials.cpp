@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/stat.h>
+
 using Source = ASRCredentials::Source;
 
 namespace {
@@ -67,6 +69,7 @@ private slots:
     void customSource();
     void siblingFile_data();
     void siblingFile();
+    void siblingFileIsAPipe();
     void sourceOrder_data();
     void sourceOrder();
     void readsFromAnotherThread();
@@ -286,6 +289,17 @@ void TestASRCredentials::siblingFile()
     QCOMPARE(sibling.has_value(), present);
     if (present)
         QCOMPARE(*sibling, (ASRCredentials{"2468013579", "sib_TOKEN_0123456789abcdefghijkl"}));
+}
+
+// A pipe under the sibling's name would block every resolution if it were opened.
+void TestASRCredentials::siblingFileIsAPipe()
+{
+    const QString path = ASRCredentials::kestrelnoteConfigPath();
+    QFile::remove(path);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QVERIFY(!ASRCredentials::fromKestrelnote().has_value());
+    QVERIFY(QFile::remove(path));
 }
 
 void TestASRCredentials::sourceOrder_data()

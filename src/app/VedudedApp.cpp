@@ -212,6 +212,9 @@ std::function<void()> VedudedApp::preferencesChangeHandler()
         const bool allow = UserSettings::shared().allowScreenCapture();
         if (weak && weak->m_window)
             applyCaptureRule(weak->m_window, allow);
+        // The toolbar's eye shows the same setting; without this it kept the old look after a change here.
+        if (weak && weak->m_contentView)
+            weak->m_contentView->updateCaptureButton();
         logInfo(QStringLiteral("[settings] sharingType updated → ")
                 + (allow ? QStringLiteral("readWrite") : QStringLiteral("none")));
     };

@@ -8,6 +8,7 @@
 #include "model/ScriptStore.h"
 #include "model/UserSettings.h"
 #include "speech/ASRCredentials.h"
+#include "windows/ToolbarMiniButton.h"
 #include "windows/WelcomeWindow.h"
 
 #include <QApplication>
@@ -366,6 +367,14 @@ void TestAppLaunch::preferencesHandlerAppliesOpacityAndCapture()
     handler();
     QVERIFY(qAbs(app->window()->windowOpacity() - 0.4) < 0.01);
     QVERIFY(log.messages().contains(QStringLiteral("[settings] sharingType updated → none")));
+    // The toolbar's capture button follows a change made in the preferences.
+    const QString protectedTip = app->contentView()->toolButton(3)->toolTip();
+    UserSettings::shared().setAllowScreenCapture(true);
+    handler();
+    QVERIFY(app->contentView()->toolButton(3)->toolTip() != protectedTip);
+    UserSettings::shared().setAllowScreenCapture(false);
+    handler();
+    QCOMPARE(app->contentView()->toolButton(3)->toolTip(), protectedTip);
 
     app.reset();
     handler();   // holds the app weakly: nothing left to touch, no crash

@@ -156,6 +156,7 @@ private:
     void handleEditorSave(const Script& script);
     QString currentLineText() const;
     void layoutLineStack();
+    void refreshLines();   // update() without repainting the whole view
     static std::unique_ptr<Transcriber> makeVolcengineTranscriber(const ASRCredentials& credentials);
 
     // Alignment of a finished take (see VedudedContentViewAlignment.cpp).

@@ -2,6 +2,7 @@
 #include "app/VedudedContentView.h"
 
 #include "app/FadeWidget.h"
+#include "app/LineSlotLabel.h"
 #include "app/RoundedBar.h"
 #include "app/TintedLabel.h"
 #include "app/VedudedApp.h"
@@ -50,6 +51,17 @@ QFont monospacedFont(double points, QFont::Weight weight)
     return f;
 }
 
+// A line in the look of a style at effective font size x.
+StyledText styledLine(const QString& text, LineStyle style, double x, const QColor& accentColor)
+{
+    if (text.isEmpty())
+        return StyledText::blank();
+    StyledText out;
+    out.lineSpacing = kLineSpacing;
+    out.runs.append({text, lineStyleFont(style, x), lineStyleColor(style, accentColor), true});
+    return out;
+}
+
 double barFill(double fraction)
 {
     if (!std::isfinite(fraction))
@@ -61,16 +73,8 @@ double barFill(double fraction)
 
 void VedudedContentView::setupUI()
 {
-    for (int i = 0; i < 5; ++i) {
-        auto* label = new QLabel(this);
-        label->setTextFormat(Qt::RichText);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignCenter);
-        label->setAttribute(Qt::WA_TranslucentBackground);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setTextInteractionFlags(Qt::NoTextInteraction);
-        m_lineLabels[i] = label;
-    }
+    for (QLabel*& label : m_lineLabels)
+        label = new LineSlotLabel(this);
 
     m_currentRun = new WordRunView(this);
     m_currentRun->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -124,13 +128,7 @@ double VedudedContentView::effectiveFontSize() const
 
 StyledText VedudedContentView::styled(const QString& text, LineStyle style) const
 {
-    if (text.isEmpty())
-        return StyledText::blank();
-    const double x = effectiveFontSize();
-    StyledText out;
-    out.lineSpacing = kLineSpacing;
-    out.runs.append({text, lineStyleFont(style, x), lineStyleColor(style, accent()), true});
-    return out;
+    return styledLine(text, style, effectiveFontSize(), accent());
 }
 
 StyledText VedudedContentView::styledCurrent(const QString& text, int wordIdx) const
@@ -178,10 +176,16 @@ QString VedudedContentView::currentLineText() const
 void VedudedContentView::setLabelText(int slot, const StyledText& text)
 {
     m_lineTexts[slot] = text;
-    m_lineLabels[slot]->setText(text.toHtml());
+    static_cast<LineSlotLabel*>(m_lineLabels[slot])->setStyledText(text);
 }
 
 void VedudedContentView::update()
+{
+    refreshLines();
+    QWidget::update();
+}
+
+void VedudedContentView::refreshLines()
 {
     const QStringList& lines = m_currentScript.lines;
     const qsizetype n = lines.size();
@@ -189,19 +193,24 @@ void VedudedContentView::update()
 
     if (n > 0) {
         const qsizetype i = std::max<qsizetype>(std::min<qsizetype>(m_currentIndex, n - 1), 0);
-        setLabelText(0, styled(line(i - 2), LineStyle::past));
-        setLabelText(1, styled(line(i - 1), LineStyle::past));
-        setLabelText(3, styled(line(i + 1), LineStyle::next));
-        setLabelText(4, styled(line(i + 2), LineStyle::nextNext));
+        // Both come from the settings; read them once for the five slots.
+        const double x = effectiveFontSize();
+        const QColor accentColor = accent();
+        setLabelText(0, styledLine(line(i - 2), LineStyle::past, x, accentColor));
+        setLabelText(1, styledLine(line(i - 1), LineStyle::past, x, accentColor));
+        setLabelText(3, styledLine(line(i + 1), LineStyle::next, x, accentColor));
+        setLabelText(4, styledLine(line(i + 2), LineStyle::nextNext, x, accentColor));
         if (shouldUseWordRun()) {
-            const double x = effectiveFontSize();
             // The label only reserves the line's space; the run draws the words over it.
             StyledText reserve;
             reserve.runs.append({line(i), presentationFont(x, QFont::DemiBold), Qt::transparent, true});
             setLabelText(2, reserve);
             m_runWanted = true;
-            m_currentRun->setFontSize(x);
-            m_currentRun->setAccentColor(accent());
+            // Both rebuild or restyle every word; the words of the new line are set just below anyway.
+            if (m_currentRun->fontSize() != x)
+                m_currentRun->setFontSize(x);
+            if (m_currentRun->accentColor() != accentColor)
+                m_currentRun->setAccentColor(accentColor);
             QStringList words;
             for (const Word& w : *m_currentScript.rhythm->segments.at(m_currentIndex).words)
                 words.append(w.text);
@@ -237,7 +246,6 @@ void VedudedContentView::update()
         }
     }
     layoutLineStack();
-    QWidget::update();
 }
 
 void VedudedContentView::updateStageLabel()
@@ -318,7 +326,8 @@ void VedudedContentView::handleTick(int segmentIndex, int wordIndex)
     m_currentIndex = segmentIndex;
     m_currentWordIndex = wordIndex;
     if (segmentIndex != oldIndex) {
-        update();
+        // The slots and the run repaint what they change; the panel behind them stays as it is.
+        refreshLines();
     } else if (wordIndex != oldWord) {
         // Whether the run is in use, not whether there is room to show it: a hidden run keeps up.
         if (!m_runWanted)

@@ -7,13 +7,14 @@
 #include "windows/PreferencesSlider.h"
 #include "windows/PreferencesSwitch.h"
 
+#include "windows/WindowFonts.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,21 +54,6 @@ QString css(const QColor& c)
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
 }
 
-QFont systemFont(int pixelSize, QFont::Weight weight)
-{
-    QFont f = QApplication::font();
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    return f;
-}
-
-QFont monospacedFont(int pixelSize, QFont::Weight weight)
-{
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    return f;
-}
 
 void setTextColor(QWidget* w, const QColor& color)
 {
@@ -189,7 +175,7 @@ QString PreferencesContent::fitPath(const QString& path, const QFont& font, int 
 QLabel* PreferencesContent::makeLabel(int pixelSize, QFont::Weight weight, const QColor& color, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setFont(systemFont(pixelSize, weight));
+    label->setFont(windowSystemFont(pixelSize, weight));
     setTextColor(label, color);
     return label;
 }
@@ -208,7 +194,7 @@ QLabel* PreferencesContent::keyedLabel(L10nKey key, int pixelSize, QFont::Weight
 QPushButton* PreferencesContent::keyedButton(L10nKey key, void (PreferencesContent::*action)())
 {
     auto* button = new QPushButton(L(key));
-    button->setFont(systemFont(12, QFont::Normal));
+    button->setFont(windowSystemFont(12, QFont::Normal));
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setAutoDefault(false);
     button->setStyleSheet(pushButtonStyle());
@@ -258,7 +244,7 @@ QWidget* PreferencesContent::makeSliderRow(L10nKey title, PreferencesSlider* sli
     label->setFixedWidth(rowTitleWidth);
     slider->setDoubleRange(min, max);
     connect(slider, &PreferencesSlider::doubleValueChanged, this, action);
-    valueLabel->setFont(monospacedFont(12, QFont::DemiBold));
+    valueLabel->setFont(windowMonospacedFont(12, QFont::DemiBold));
     setTextColor(valueLabel, secondaryLabel());
     valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     valueLabel->setFixedWidth(44);
@@ -278,7 +264,7 @@ QWidget* PreferencesContent::makeFieldRow(const QString& title, QLineEdit* field
     QLabel* label = makeLabel(12, QFont::Medium, whiteAlpha(0.65));
     label->setText(title);
     label->setFixedWidth(rowTitleWidth);
-    field->setFont(monospacedFont(12, QFont::Normal));
+    field->setFont(windowMonospacedFont(12, QFont::Normal));
     field->setPlaceholderText(placeholder);
     field->setFixedWidth(fieldWidth);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -384,9 +370,9 @@ QWidget* PreferencesContent::buildAppearanceTab()
     QVBoxLayout* stack = pageStack(page);
 
     languagePopup = new QComboBox;
-    languagePopup->setFont(systemFont(13, QFont::Normal));
+    languagePopup->setFont(windowSystemFont(13, QFont::Normal));
     colorPopup = new QComboBox;
-    colorPopup->setFont(systemFont(13, QFont::Normal));
+    colorPopup->setFont(windowSystemFont(13, QFont::Normal));
     fillPopups();
     // activated: user picks only, also of the entry already chosen.
     connect(languagePopup, &QComboBox::activated, this, &PreferencesContent::languageChanged);
@@ -488,7 +474,7 @@ QWidget* PreferencesContent::buildDataTab()
 
     stack->addWidget(keyedLabel(L10nKey::prefsDataPath, 13, QFont::DemiBold, whiteAlpha(0.85)), 0, Qt::AlignLeft);
     dataPathLabel = new QLabel;
-    dataPathLabel->setFont(monospacedFont(11, QFont::Normal));
+    dataPathLabel->setFont(windowMonospacedFont(11, QFont::Normal));
     setTextColor(dataPathLabel, whiteAlpha(0.45));
     dataPathLabel->setMaximumWidth(wrapWidth);
     dataPathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -611,7 +597,7 @@ void PreferencesContent::styleTabButtons()
     for (int i = 0; i < tabButtons.size(); ++i) {
         QPushButton* button = tabButtons[i];
         const bool selected = i == currentTab;
-        button->setFont(systemFont(13, selected ? QFont::DemiBold : QFont::Normal));
+        button->setFont(windowSystemFont(13, selected ? QFont::DemiBold : QFont::Normal));
         button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; "
                                              "color: %1; }")
                                   .arg(css(selected ? violet() : whiteAlpha(0.5))));

@@ -9,7 +9,8 @@
 #include "windows/ScriptEditorWindow.h"
 #include "windows/ScriptListCell.h"
 
-#include <QFontDatabase>
+#include "windows/WindowFonts.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,21 +42,6 @@ public:
     }
 };
 
-QFont systemFont(int pixelSize, QFont::Weight weight)
-{
-    QFont font;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
-
-QFont monospacedFont(int pixelSize, QFont::Weight weight)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
 
 void setTextColor(QWidget* widget, const QColor& color)
 {
@@ -136,7 +122,7 @@ void ScriptEditorContent::setupUI()
             [this](const QModelIndex& index) { scriptListClicked(index.row()); });
 
     m_sidebarHeader = new QLabel(this);
-    m_sidebarHeader->setFont(systemFont(11, QFont::DemiBold));
+    m_sidebarHeader->setFont(windowSystemFont(11, QFont::DemiBold));
     setTextColor(m_sidebarHeader, ScriptEditorColors::white(1.0, 0.45));
 
     m_newScriptBtn = new QPushButton(QStringLiteral("+"), this);
@@ -151,7 +137,7 @@ void ScriptEditorContent::setupUI()
 
     m_titleField = new QLineEdit(this);
     m_titleField->setObjectName(QStringLiteral("titleField"));
-    m_titleField->setFont(systemFont(18, QFont::DemiBold));
+    m_titleField->setFont(windowSystemFont(18, QFont::DemiBold));
     m_titleField->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette titlePalette = m_titleField->palette();
     titlePalette.setColor(QPalette::PlaceholderText, ScriptEditorColors::white(1.0, 0.3));
@@ -165,7 +151,7 @@ void ScriptEditorContent::setupUI()
 
     m_textView = new ScriptEditorTextView(this);
     m_textView->setObjectName(QStringLiteral("textView"));
-    m_textView->setFont(systemFont(14, QFont::Normal));
+    m_textView->setFont(windowSystemFont(14, QFont::Normal));
     m_textView->setUndoRedoEnabled(true);
     m_textView->setFrameShape(QFrame::NoFrame);
     m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -181,12 +167,12 @@ void ScriptEditorContent::setupUI()
 
     m_statsLabel = new QLabel(this);
     m_statsLabel->setObjectName(QStringLiteral("statsLabel"));
-    m_statsLabel->setFont(monospacedFont(11, QFont::Normal));
+    m_statsLabel->setFont(windowMonospacedFont(11, QFont::Normal));
     setTextColor(m_statsLabel, ScriptEditorColors::white(1.0, 0.35));
 
     m_rhythmBadge = new QLabel(this);
     m_rhythmBadge->setObjectName(QStringLiteral("rhythmBadge"));
-    m_rhythmBadge->setFont(monospacedFont(10, QFont::DemiBold));
+    m_rhythmBadge->setFont(windowMonospacedFont(10, QFont::DemiBold));
     m_rhythmBadge->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTextColor(m_rhythmBadge, ScriptEditorColors::violet());
 
@@ -209,7 +195,7 @@ void ScriptEditorContent::setupUI()
 
     m_cancelBtn = new QPushButton(this);
     m_cancelBtn->setObjectName(QStringLiteral("cancelBtn"));
-    m_cancelBtn->setFont(systemFont(13, QFont::Normal));
+    m_cancelBtn->setFont(windowSystemFont(13, QFont::Normal));
     m_cancelBtn->setStyleSheet(plainButton.arg(QStringLiteral("rgba(255, 255, 255, 0.9)")).arg(6).arg(13).arg(2));
     connect(m_cancelBtn, &QPushButton::clicked, this, &ScriptEditorContent::cancelClicked);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -219,7 +205,7 @@ void ScriptEditorContent::setupUI()
     // The system red of a dark appearance.
     m_deleteBtn = new QPushButton(this);
     m_deleteBtn->setObjectName(QStringLiteral("deleteBtn"));
-    m_deleteBtn->setFont(systemFont(11, QFont::Normal));
+    m_deleteBtn->setFont(windowSystemFont(11, QFont::Normal));
     m_deleteBtn->setStyleSheet(plainButton.arg(QStringLiteral("rgb(255, 69, 58)")).arg(5).arg(11).arg(10));
     connect(m_deleteBtn, &QPushButton::clicked, this, &ScriptEditorContent::deleteClicked);
 

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QtEndian>
 
@@ -67,6 +69,9 @@ RecordingService::~RecordingService()
     ++m_resetGeneration;
     stopSource();
     closeWriter();
+    // A pending return to idle must not run while the base object and its children are torn down
+    // (a child may still spin an event loop then).
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
 }
 
 void RecordingService::requestMicrophonePermission(std::function<void(bool granted)> completion)
@@ -288,7 +293,10 @@ void RecordingService::setState(const State& state)
     if (onStateChange) {
         // A copy, so an observer may replace the callback while it runs.
         auto callback = onStateChange;
+        const QPointer<RecordingService> self(this);
         callback(state);
+        if (!self)
+            return;   // the observer destroyed us in its report
     }
     if (state.is(State::Kind::finished) || state.is(State::Kind::failed)) {
         QTimer::singleShot(0, this, [this, generation] {

@@ -5,6 +5,7 @@
 #include "log/LumoraLogger.h"
 #include "model/ScriptStore.h"
 #include "model/UserSettings.h"
+#include "support/LogTail.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,28 +16,6 @@
 #include <memory>
 
 namespace {
-
-QStringList logMessagesSince(qint64 start)
-{
-    LumoraLogger::shared().flush();
-    QFile f(LumoraLogger::logPath());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    f.seek(start);
-    static const QRegularExpression line(QStringLiteral(R"(^\[[^\]]+\] (?:DEBUG|INFO |WARN |ERROR) \S+:\d+ (.*)$)"));
-    QStringList out;
-    for (const QString& raw : QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
-        const auto m = line.match(raw);
-        out.append(m.hasMatch() ? m.captured(1) : raw);
-    }
-    return out;
-}
-
-qint64 logSize()
-{
-    LumoraLogger::shared().flush();
-    return QFileInfo(LumoraLogger::logPath()).size();
-}
 
 struct Recorder {
     QList<QUrl> opened;

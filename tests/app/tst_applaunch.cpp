@@ -10,6 +10,7 @@
 #include "speech/ASRCredentials.h"
 #include "windows/ToolbarMiniButton.h"
 #include "windows/WelcomeWindow.h"
+#include "support/LogTail.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,36 +24,6 @@
 
 namespace {
 
-// The messages (without timestamp, level and source) written to the log since construction.
-class LogTail {
-public:
-    LogTail()
-    {
-        LumoraLogger::shared().flush();
-        m_start = QFileInfo(LumoraLogger::logPath()).size();
-    }
-
-    QStringList messages() const
-    {
-        LumoraLogger::shared().flush();
-        QFile f(LumoraLogger::logPath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        f.seek(m_start);
-        static const QRegularExpression line(QStringLiteral(R"(^\[[^\]]+\] (?:DEBUG|INFO |WARN |ERROR) \S+:\d+ (.*)$)"));
-        QStringList out;
-        for (const QString& raw : QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
-            const auto m = line.match(raw);
-            out.append(m.hasMatch() ? m.captured(1) : raw);
-        }
-        return out;
-    }
-
-    QString text() const { return messages().join(u'\n'); }
-
-private:
-    qint64 m_start = 0;
-};
 
 // Index of the first message at or after from that starts with prefix, or -1.
 qsizetype indexOfPrefix(const QStringList& messages, const QString& prefix, qsizetype from = 0)

@@ -5,6 +5,7 @@
 #include "model/UserSettings.h"
 #include "speech/ASRCredentials.h"
 #include "speech/RecordingService.h"
+#include "support/LogTail.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,27 +73,6 @@ std::optional<Script> stored(const QUuid& id)
     }
     return std::nullopt;
 }
-
-class LogTail {
-public:
-    LogTail()
-    {
-        LumoraLogger::shared().flush();
-        m_start = QFileInfo(LumoraLogger::logPath()).size();
-    }
-    QString text() const
-    {
-        LumoraLogger::shared().flush();
-        QFile f(LumoraLogger::logPath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        f.seek(m_start);
-        return QString::fromUtf8(f.readAll());
-    }
-
-private:
-    qint64 m_start = 0;
-};
 
 struct Harness {
     std::shared_ptr<ScriptedTranscriber::Shared> client = std::make_shared<ScriptedTranscriber::Shared>();
@@ -227,7 +207,7 @@ void TestContentViewAlignment::emptyScriptTakesTheTranscript()
         found |= r.id == original.id && r.lines == s.lines && r.title == expectedTitle;
     QVERIFY(found);
 
-    const QString text = log.text();
+    const QString text = log.raw();
     QVERIFY(text.contains("[ASR] auto-filling script from ASR text (3 sentences)"));
     QVERIFY(text.contains("[ASR] script updated wasEmpty=true \u2192 lines=3 title=" + expectedTitle));
 }
@@ -251,8 +231,8 @@ void TestContentViewAlignment::scriptWithLinesKeepsLinesAndTitle()
     QCOMPARE(s.rhythm->segments.first().text, QStringLiteral("uno"));
     QCOMPARE(s.rhythm->totalDuration, 4.25);
     QCOMPARE(h.view->currentIndex(), 0);
-    QVERIFY(log.text().contains("[ASR] script updated wasEmpty=false \u2192 lines=4 title=Lumora · 示例稿件"));
-    QVERIFY(!log.text().contains("auto-filling"));
+    QVERIFY(log.raw().contains("[ASR] script updated wasEmpty=false \u2192 lines=4 title=Lumora · 示例稿件"));
+    QVERIFY(!log.raw().contains("auto-filling"));
 }
 
 void TestContentViewAlignment::startAndDoneLines()
@@ -263,19 +243,19 @@ void TestContentViewAlignment::startAndDoneLines()
         QVERIFY(h.finishTake(3.14159));
         const QString name = QFileInfo(h.takePath).fileName();
         // No custom pair and no sibling file in the test's home: the built-in pair.
-        QVERIFY2(log.text().contains("[ASR] start cred=内置 file=" + name + " size=2048B duration=3.14s"),
-                 qPrintable(log.text()));
+        QVERIFY2(log.raw().contains("[ASR] start cred=内置 file=" + name + " size=2048B duration=3.14s"),
+                 qPrintable(log.raw()));
         // 40 characters with emoji: the log takes the first 30 user-perceived ones.
         const QString longText = QString("👍🏽").repeated(29) + "終わりです、これで四十文字になるように" + "abc";
         h.answer({segment(longText, 0, 1)});
-        QVERIFY(log.text().contains("[ASR] done segments=1 firstText=" + QString("👍🏽").repeated(29) + "終\n") ||
-                log.text().contains("[ASR] done segments=1 firstText=" + QString("👍🏽").repeated(29) + "終\r\n"));
+        QVERIFY(log.raw().contains("[ASR] done segments=1 firstText=" + QString("👍🏽").repeated(29) + "終\n") ||
+                log.raw().contains("[ASR] done segments=1 firstText=" + QString("👍🏽").repeated(29) + "終\r\n"));
     }
     {
         Harness missing(Script(QStringLiteral("x")), -1);   // no file: size 0, the pass goes on
         LogTail log;
         QVERIFY(missing.finishTake(0));
-        QVERIFY(log.text().contains(" size=0B duration=0.00s"));
+        QVERIFY(log.raw().contains(" size=0B duration=0.00s"));
     }
 }
 
@@ -313,7 +293,7 @@ void TestContentViewAlignment::zeroSegments()
     QCOMPARE(h.alerts, QStringList{L(L10nKey::alertAsrFailed) + '|' + L(L10nKey::errorNoSpeech)});
     QCOMPARE(h.view->stage().kind, AppStage::Kind::ready);
     QVERIFY(sameContent(h.view->currentScript(), original));
-    QVERIFY(log.text().contains("[ASR] done segments=0 firstText=(empty)"));
+    QVERIFY(log.raw().contains("[ASR] done segments=0 firstText=(empty)"));
     QVERIFY(QFile::exists(h.takePath));
 }
 
@@ -328,8 +308,8 @@ void TestContentViewAlignment::failure()
     QCOMPARE(h.alerts.first(), QStringLiteral("AI processing failed|AI processing failed\n对齐超时（60s 未完成）"));
     QCOMPARE(h.view->stage().kind, AppStage::Kind::ready);
     QVERIFY(sameContent(h.view->currentScript(), original));
-    QVERIFY(log.text().contains("ERROR"));
-    QVERIFY(log.text().contains("[ASR] failed: 对齐超时（60s 未完成）"));
+    QVERIFY(log.raw().contains("ERROR"));
+    QVERIFY(log.raw().contains("[ASR] failed: 对齐超时（60s 未完成）"));
     QVERIFY(QFile::exists(h.takePath));
 }
 
@@ -361,7 +341,7 @@ void TestContentViewAlignment::viewGoneDuringAlignment()
     h.view.reset();
     progress(0.5);
     completion({{segment("a", 0, 1)}, std::nullopt});
-    QTRY_VERIFY(log.text().contains("result dropped"));
+    QTRY_VERIFY(log.raw().contains("result dropped"));
     // The pass ended and released its client.
     QTRY_COMPARE(h.client.use_count(), 1);
 }

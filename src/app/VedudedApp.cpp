@@ -1,5 +1,7 @@
 #include "app/VedudedApp.h"
 
+#include "app/AppCommands.h"
+#include "app/CommandSet.h"
 #include "app/MainMenu.h"
 #include "app/TransparentWindow.h"
 #include "app/VedudedContentView.h"
@@ -72,6 +74,8 @@ VedudedApp::VedudedApp(QObject* parent) : QObject(parent)
     };
     terminate = [] { QCoreApplication::quit(); };
     presentWelcome = [](std::function<void()> completion) { WelcomeWindow::present(std::move(completion)); };
+    m_commands = new CommandSet(this);
+    bindAppCommands(*m_commands, *this);
 }
 
 VedudedApp::~VedudedApp()

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <functional>
 
+class CommandSet;
 class MainMenu;
 class QWidget;
 class TransparentWindow;
@@ -27,6 +28,8 @@ public:
     TransparentWindow* window() const;             // null until the main window is shown
     VedudedContentView* contentView() const;       // null until the main window is shown
     MainMenu* menu() const { return m_menu; }
+    // The named commands every source sends (menu, keys, global shortcuts, remote, command line).
+    CommandSet& commands() const { return *m_commands; }
 
     // The handler the preferences window calls after every change; holds this app weakly.
     // The main view's preferences button hands the same handler to PreferencesWindow::present.
@@ -78,4 +81,5 @@ private:
     QPointer<TransparentWindow> m_window;
     QPointer<VedudedContentView> m_contentView;
     MainMenu* m_menu = nullptr;
+    CommandSet* m_commands = nullptr;
 };

@@ -140,6 +140,24 @@ L10nCatalog::Map build()
         {Language::zh, L10nKey::prefsRecordings, u"录音文件"_s},
         {Language::zh, L10nKey::prefsOpenRecordings, u"打开录音目录"_s},
         {Language::zh, L10nKey::prefsOpenLog, u"打开日志文件"_s},
+        // >>> robustness: full disk, time-outs, retrying a take
+        // <<< robustness
+        // >>> capture: capture protection and privacy wording
+        // <<< capture
+        // >>> scriptalign: script-aware alignment and choosing a recognizer
+        // <<< scriptalign
+        // >>> ondevice: on-device recognition
+        // <<< ondevice
+        // >>> captions: captions, imports, command line
+        // <<< captions
+        // >>> control: global shortcuts and the phone remote
+        // <<< control
+        // >>> presentation: presentation, window behaviour, helpful errors
+        // <<< presentation
+        // >>> rig: mirror, pace, countdown, full screen
+        // <<< rig
+        // >>> performance: performance
+        // <<< performance
         {Language::en, L10nKey::appName, u"Lumora"_s},
         {Language::en, L10nKey::stageReady, u"READY"_s},
         {Language::en, L10nKey::stageRecording, u"RECORDING"_s},
@@ -263,6 +281,24 @@ L10nCatalog::Map build()
         {Language::en, L10nKey::prefsRecordings, u"Recordings"_s},
         {Language::en, L10nKey::prefsOpenRecordings, u"Open Recordings Folder"_s},
         {Language::en, L10nKey::prefsOpenLog, u"Open Log File"_s},
+        // >>> robustness: full disk, time-outs, retrying a take
+        // <<< robustness
+        // >>> capture: capture protection and privacy wording
+        // <<< capture
+        // >>> scriptalign: script-aware alignment and choosing a recognizer
+        // <<< scriptalign
+        // >>> ondevice: on-device recognition
+        // <<< ondevice
+        // >>> captions: captions, imports, command line
+        // <<< captions
+        // >>> control: global shortcuts and the phone remote
+        // <<< control
+        // >>> presentation: presentation, window behaviour, helpful errors
+        // <<< presentation
+        // >>> rig: mirror, pace, countdown, full screen
+        // <<< rig
+        // >>> performance: performance
+        // <<< performance
         {Language::ja, L10nKey::appName, u"Lumora"_s},
         {Language::ja, L10nKey::stageReady, u"READY"_s},
         {Language::ja, L10nKey::stageRecording, u"RECORDING"_s},
@@ -386,6 +422,24 @@ L10nCatalog::Map build()
         {Language::ja, L10nKey::prefsRecordings, u"録音ファイル"_s},
         {Language::ja, L10nKey::prefsOpenRecordings, u"録音フォルダを開く"_s},
         {Language::ja, L10nKey::prefsOpenLog, u"ログファイルを開く"_s},
+        // >>> robustness: full disk, time-outs, retrying a take
+        // <<< robustness
+        // >>> capture: capture protection and privacy wording
+        // <<< capture
+        // >>> scriptalign: script-aware alignment and choosing a recognizer
+        // <<< scriptalign
+        // >>> ondevice: on-device recognition
+        // <<< ondevice
+        // >>> captions: captions, imports, command line
+        // <<< captions
+        // >>> control: global shortcuts and the phone remote
+        // <<< control
+        // >>> presentation: presentation, window behaviour, helpful errors
+        // <<< presentation
+        // >>> rig: mirror, pace, countdown, full screen
+        // <<< rig
+        // >>> performance: performance
+        // <<< performance
     };
     // clang-format on
     L10nCatalog::Map catalog;

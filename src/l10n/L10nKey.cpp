@@ -1,11 +1,11 @@
 #include "l10n/L10nKey.h"
 
-#include <array>
+#include <iterator>
 
 namespace {
 
 // Same order as the enumeration.
-constexpr std::array<const char*, kL10nKeyCount> kRawValues = {
+constexpr const char* kRawValues[] = {
     "appName",
     "stageReady",
     "stageRecording",
@@ -129,16 +129,36 @@ constexpr std::array<const char*, kL10nKeyCount> kRawValues = {
     "prefsRecordings",
     "prefsOpenRecordings",
     "prefsOpenLog",
+    // >>> robustness: full disk, time-outs, retrying a take
+    // <<< robustness
+    // >>> capture: capture protection and privacy wording
+    // <<< capture
+    // >>> scriptalign: script-aware alignment and choosing a recognizer
+    // <<< scriptalign
+    // >>> ondevice: on-device recognition
+    // <<< ondevice
+    // >>> captions: captions, imports, command line
+    // <<< captions
+    // >>> control: global shortcuts and the phone remote
+    // <<< control
+    // >>> presentation: presentation, window behaviour, helpful errors
+    // <<< presentation
+    // >>> rig: mirror, pace, countdown, full screen
+    // <<< rig
+    // >>> performance: performance
+    // <<< performance
 };
 
-static_assert(kRawValues.size() == static_cast<size_t>(L10nKey::prefsOpenLog) + 1);
+static_assert(std::size(kRawValues) == kL10nKeyCount, "one raw value per key");
+
+
 
 } // namespace
 
 QString l10nKeyRawValue(L10nKey key)
 {
     const auto index = static_cast<size_t>(key);
-    if (index >= kRawValues.size())
+    if (index >= std::size(kRawValues))
         return {};
     return QString::fromLatin1(kRawValues[index]);
 }

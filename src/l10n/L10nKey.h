@@ -2,7 +2,9 @@
 
 #include <QString>
 
-// Raw values equal the case names and are never stored; append new keys at the end.
+// Raw values equal the case names and are never stored. New keys go at the end of their area's section
+// (between its >>> and <<< lines) so that work on different areas never touches the same lines; the
+// same sections stand in L10nKey.cpp and in each language's block of L10nCatalog.cpp.
 enum class L10nKey {
     appName,
     stageReady,
@@ -127,9 +129,28 @@ enum class L10nKey {
     prefsRecordings,
     prefsOpenRecordings,
     prefsOpenLog,
+    // >>> robustness: full disk, time-outs, retrying a take
+    // <<< robustness
+    // >>> capture: capture protection and privacy wording
+    // <<< capture
+    // >>> scriptalign: script-aware alignment and choosing a recognizer
+    // <<< scriptalign
+    // >>> ondevice: on-device recognition
+    // <<< ondevice
+    // >>> captions: captions, imports, command line
+    // <<< captions
+    // >>> control: global shortcuts and the phone remote
+    // <<< control
+    // >>> presentation: presentation, window behaviour, helpful errors
+    // <<< presentation
+    // >>> rig: mirror, pace, countdown, full screen
+    // <<< rig
+    // >>> performance: performance
+    // <<< performance
+    L10nKeyEnd_   // not a key: counts them; keep it last
 };
 
-inline constexpr int kL10nKeyCount = 123;
+inline constexpr int kL10nKeyCount = static_cast<int>(L10nKey::L10nKeyEnd_);
 
 // The case name, e.g. "btnPause".
 QString l10nKeyRawValue(L10nKey key);

@@ -15,6 +15,22 @@ constexpr auto accentColor = QLatin1StringView("accentColor");
 constexpr auto breathingDot = QLatin1StringView("breathingDot");
 constexpr auto allowScreenCapture = QLatin1StringView("allowScreenCapture");
 constexpr auto language = QLatin1StringView("language");
+// >>> robustness
+// <<< robustness
+// >>> capture
+// <<< capture
+// >>> scriptalign
+// <<< scriptalign
+// >>> captions
+// <<< captions
+// >>> control
+// <<< control
+// >>> presentation
+// <<< presentation
+// >>> rig
+// <<< rig
+// >>> performance
+// <<< performance
 } // namespace Key
 
 constexpr double defaultFontSizePoints = 28;
@@ -161,3 +177,21 @@ bool UserSettings::contains(const QString& key) const
 {
     return QSettings().contains(key);
 }
+
+// Accessors of newer preferences, by area.
+// >>> robustness
+// <<< robustness
+// >>> capture
+// <<< capture
+// >>> scriptalign
+// <<< scriptalign
+// >>> captions
+// <<< captions
+// >>> control
+// <<< control
+// >>> presentation
+// <<< presentation
+// >>> rig
+// <<< rig
+// >>> performance
+// <<< performance

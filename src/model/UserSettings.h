@@ -33,6 +33,24 @@ public:
     Language language() const;
     void setLanguage(Language language);   // only L10n::setLanguage calls this
 
+    // New preferences go in their area's section, here and in UserSettings.cpp's key table.
+    // >>> robustness
+    // <<< robustness
+    // >>> capture
+    // <<< capture
+    // >>> scriptalign
+    // <<< scriptalign
+    // >>> captions
+    // <<< captions
+    // >>> control
+    // <<< control
+    // >>> presentation
+    // <<< presentation
+    // >>> rig
+    // <<< rig
+    // >>> performance
+    // <<< performance
+
     // Raw access for keys owned elsewhere (recognition credentials, service host).
     QVariant value(const QString& key, const QVariant& fallback = {}) const;
     void setValue(const QString& key, const QVariant& value);

@@ -71,8 +71,8 @@ void TestL10nCatalog::keyRawValuesAreTheCaseNames()
     for (auto it = caseLine.globalMatch(source.mid(begin, end - begin)); it.hasNext();)
         caseNames << it.next().captured(1);
 
-    QCOMPARE(caseNames.size(), 123);
-    QCOMPARE(kL10nKeyCount, 123);
+    QVERIFY(caseNames.size() >= 123);
+    QCOMPARE(caseNames.size(), kL10nKeyCount);
     QStringList rawValues;
     for (L10nKey key : allKeys())
         rawValues << l10nKeyRawValue(key);

@@ -1,0 +1,59 @@
+#include "app/AppCommands.h"
+
+#include "app/CommandSet.h"
+#include "app/VedudedApp.h"
+#include "app/VedudedContentView.h"
+
+#include <QPointer>
+
+void bindAppCommands(CommandSet& commands, VedudedApp& app)
+{
+    QPointer<VedudedApp> weak(&app);
+    // A command that goes to the main view; nothing happens before the view exists.
+    auto onView = [weak](void (VedudedContentView::*method)()) {
+        return [weak, method] {
+            if (weak && weak->contentView())
+                (weak->contentView()->*method)();
+        };
+    };
+    auto onApp = [weak](void (VedudedApp::*method)()) {
+        return [weak, method] {
+            if (weak)
+                (weak.data()->*method)();
+        };
+    };
+
+    commands.add(Command::primaryAction, onView(&VedudedContentView::primaryAction));
+    commands.add(Command::startPractice, onApp(&VedudedApp::startPractice));
+    commands.add(Command::playRhythm, onApp(&VedudedApp::playRhythm));
+    commands.add(Command::previousLine, onView(&VedudedContentView::previousLine));
+    commands.add(Command::nextLine, onView(&VedudedContentView::nextLine));
+    commands.add(Command::fontIncrease, onApp(&VedudedApp::increaseFontMenu));
+    commands.add(Command::fontDecrease, onApp(&VedudedApp::decreaseFontMenu));
+    commands.add(Command::newScript, onApp(&VedudedApp::newScript));
+    commands.add(Command::editScript, onApp(&VedudedApp::editScript));
+    commands.add(Command::switchScript, onApp(&VedudedApp::switchScript));
+    commands.add(Command::deleteScript, onApp(&VedudedApp::deleteScript));
+    commands.add(Command::showPreferences, onApp(&VedudedApp::showPreferences));
+    commands.add(Command::showAbout, onApp(&VedudedApp::showAbout));
+    commands.add(Command::toggleCapture, onView(&VedudedContentView::toolCaptureTapped));
+    commands.add(Command::quit, [weak] {
+        if (weak && weak->terminate)
+            weak->terminate();
+    });
+    // The cancel command (Escape's meaning in each stage) is bound where the view exposes it.
+
+    // New bindings go in their area's section.
+    // >>> robustness
+    // <<< robustness
+    // >>> capture
+    // <<< capture
+    // >>> captions
+    // <<< captions
+    // >>> control
+    // <<< control
+    // >>> presentation
+    // <<< presentation
+    // >>> rig
+    // <<< rig
+}

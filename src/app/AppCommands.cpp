@@ -46,6 +46,8 @@ void bindAppCommands(CommandSet& commands, VedudedApp& app)
     // New bindings go in their area's section.
     // >>> robustness
     // <<< robustness
+    // >>> asrfaults
+    // <<< asrfaults
     // >>> capture
     // <<< capture
     // >>> captions

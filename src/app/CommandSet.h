@@ -70,6 +70,8 @@ inline const QString quit = QStringLiteral("quit");
 // New commands go in their area's section (between >>> and <<<) here and in AppCommands.cpp.
 // >>> robustness
 // <<< robustness
+// >>> asrfaults
+// <<< asrfaults
 // >>> capture
 // <<< capture
 // >>> captions

@@ -2,7 +2,7 @@
 
 #include "app/AppStage.h"
 #include "app/LineStyle.h"
-#include "app/Transcriber.h"
+#include "speech/Transcriber.h"
 #include "model/Script.h"
 
 #include <QPointer>

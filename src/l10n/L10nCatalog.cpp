@@ -142,6 +142,8 @@ L10nCatalog::Map build()
         {Language::zh, L10nKey::prefsOpenLog, u"打开日志文件"_s},
         // >>> robustness: full disk, time-outs, retrying a take
         // <<< robustness
+        // >>> asrfaults
+        // <<< asrfaults
         // >>> capture: capture protection and privacy wording
         // <<< capture
         // >>> scriptalign: script-aware alignment and choosing a recognizer
@@ -283,6 +285,8 @@ L10nCatalog::Map build()
         {Language::en, L10nKey::prefsOpenLog, u"Open Log File"_s},
         // >>> robustness: full disk, time-outs, retrying a take
         // <<< robustness
+        // >>> asrfaults
+        // <<< asrfaults
         // >>> capture: capture protection and privacy wording
         // <<< capture
         // >>> scriptalign: script-aware alignment and choosing a recognizer
@@ -424,6 +428,8 @@ L10nCatalog::Map build()
         {Language::ja, L10nKey::prefsOpenLog, u"ログファイルを開く"_s},
         // >>> robustness: full disk, time-outs, retrying a take
         // <<< robustness
+        // >>> asrfaults
+        // <<< asrfaults
         // >>> capture: capture protection and privacy wording
         // <<< capture
         // >>> scriptalign: script-aware alignment and choosing a recognizer

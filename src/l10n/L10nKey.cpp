@@ -131,6 +131,8 @@ constexpr const char* kRawValues[] = {
     "prefsOpenLog",
     // >>> robustness: full disk, time-outs, retrying a take
     // <<< robustness
+    // >>> asrfaults
+    // <<< asrfaults
     // >>> capture: capture protection and privacy wording
     // <<< capture
     // >>> scriptalign: script-aware alignment and choosing a recognizer

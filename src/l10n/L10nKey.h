@@ -131,6 +131,8 @@ enum class L10nKey {
     prefsOpenLog,
     // >>> robustness: full disk, time-outs, retrying a take
     // <<< robustness
+    // >>> asrfaults
+    // <<< asrfaults
     // >>> capture: capture protection and privacy wording
     // <<< capture
     // >>> scriptalign: script-aware alignment and choosing a recognizer

@@ -17,6 +17,8 @@ constexpr auto allowScreenCapture = QLatin1StringView("allowScreenCapture");
 constexpr auto language = QLatin1StringView("language");
 // >>> robustness
 // <<< robustness
+// >>> asrfaults
+// <<< asrfaults
 // >>> capture
 // <<< capture
 // >>> scriptalign
@@ -181,6 +183,8 @@ bool UserSettings::contains(const QString& key) const
 // Accessors of newer preferences, by area.
 // >>> robustness
 // <<< robustness
+// >>> asrfaults
+// <<< asrfaults
 // >>> capture
 // <<< capture
 // >>> scriptalign

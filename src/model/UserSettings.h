@@ -36,6 +36,8 @@ public:
     // New preferences go in their area's section, here and in UserSettings.cpp's key table.
     // >>> robustness
     // <<< robustness
+    // >>> asrfaults
+    // <<< asrfaults
     // >>> capture
     // <<< capture
     // >>> scriptalign

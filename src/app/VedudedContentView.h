@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class BreathingDot;
 class ControlBar;
 class FadeWidget;
 class PlaybackClock;
@@ -201,6 +202,6 @@ private:
     bool m_takeCancelled = false;
     int m_layoutRefreshCount = 0;
     QVariantAnimation* m_barsAnimation = nullptr;
-    QVariantAnimation* m_breathe = nullptr;
+    BreathingDot* m_breathe = nullptr;
     bool m_shownOnce = false;
 };

@@ -1,6 +1,7 @@
 // How the main view looks and how it brings itself up to date.
 #include "app/VedudedContentView.h"
 
+#include "app/BreathingDot.h"
 #include "app/FadeWidget.h"
 #include "app/LineSlotLabel.h"
 #include "app/RoundedBar.h"
@@ -364,24 +365,14 @@ void VedudedContentView::animateBars()
 
 void VedudedContentView::startRecDotBreathing()
 {
-    if (!m_breathe) {
-        m_breathe = new QVariantAnimation(this);
-        // 0.55 -> 1.0 over 1.2 s, then back: one loop is the forward and the reversed half.
-        m_breathe->setDuration(2400);
-        m_breathe->setKeyValueAt(0.0, 0.55);
-        m_breathe->setKeyValueAt(0.5, 1.0);
-        m_breathe->setKeyValueAt(1.0, 0.55);
-        m_breathe->setLoopCount(-1);
-        connect(m_breathe, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant& v) { m_recDot->setLayerOpacity(v.toDouble()); });
-    }
-    m_breathe->stop();
+    if (!m_breathe)
+        m_breathe = new BreathingDot(m_recDot, this);
     m_breathe->start();
 }
 
 bool VedudedContentView::isRecDotBreathing() const
 {
-    return m_breathe && m_breathe->state() == QAbstractAnimation::Running;
+    return m_breathe && m_breathe->isRunning();
 }
 
 void VedudedContentView::applySettings()

@@ -64,7 +64,28 @@ std::optional<Script> readScriptFile(const QFileInfo& entry)
     QFile file(entry.filePath());
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return Script::fromJson(file.read(maxScriptFileBytes + 1));
+    // Read what the file holds, not the cap: read(n) reserves n bytes up front, and a 64 MiB buffer per
+    // file is an anonymous mapping the kernel has to set up and tear down for every script.
+    QByteArray bytes;
+    const qint64 size = file.size();
+    if (size > 0) {
+        bytes.resize(size);
+        const qint64 got = file.read(bytes.data(), size);
+        if (got < 0)
+            return std::nullopt;
+        bytes.truncate(got);
+    }
+    // A file that grew after it was measured is read on to its end, still within the cap.
+    while (bytes.size() <= maxScriptFileBytes) {
+        char chunk[16384];
+        const qint64 got = file.read(chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        bytes.append(chunk, got);
+    }
+    if (bytes.size() > maxScriptFileBytes)
+        return std::nullopt;
+    return Script::fromJson(bytes);
 }
 
 } // namespace

@@ -182,6 +182,8 @@ void WordRunView::setFontSize(double points)
     m_fontSize = points;
     m_font = wordFont(points);
     rebuildLayers();
+    // A rebuild starts every word as a far upcoming one; give them back their looks at once.
+    restyleAll(false);
     layoutLayers();
 }
 

@@ -61,7 +61,7 @@ public:
     Mode mode() const { return m_mode; }
 
     double fontSize() const { return m_fontSize; }
-    void setFontSize(double points);   // always rebuilds and lays out
+    void setFontSize(double points);   // always rebuilds, restyles (not animated) and lays out
     QColor accentColor() const { return m_accentColor; }
     void setAccentColor(const QColor& color);   // always restyles every word, not animated
 

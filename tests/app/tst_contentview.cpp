@@ -142,6 +142,8 @@ private slots:
     void wordColours();
     void wordRunUsedOnlyWithWords_data();
     void wordRunUsedOnlyWithWords();
+    void wordRunKeepsItsLooksAfterAFontChange_data();
+    void wordRunKeepsItsLooksAfterAFontChange();
     void edgeSlotsAreBlank();
     void emptyScriptPrompts_data();
     void emptyScriptPrompts();
@@ -639,6 +641,59 @@ void TestContentView::wordRunUsedOnlyWithWords()
         QCOMPARE(t.plainText(), QStringLiteral("line 0"));
         QCOMPARE(t.runs.first().color, accentColorColor(UserSettings::shared().accentColor()));
     }
+}
+
+void TestContentView::wordRunKeepsItsLooksAfterAFontChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("playing");
+    for (bool playing : {false, true}) {
+        const char* stage = playing ? "playing" : "ready";
+        QTest::addRow("Ctrl+=, %s", stage) << "larger" << playing;
+        QTest::addRow("Ctrl+-, %s", stage) << "smaller" << playing;
+        QTest::addRow("setting (menu, preferences), %s", stage) << "setting" << playing;
+        QTest::addRow("taller window, %s", stage) << "taller" << playing;
+    }
+}
+
+// Every font change rebuilds the run's words; they must come back in their stage's looks, not dimmed.
+void TestContentView::wordRunKeepsItsLooksAfterAFontChange()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, playing);
+    Harness h(rhythmScript(3, true, 4));
+    h.view->resize(620, 600);
+    if (playing) {
+        h.view->primaryAction();
+        h.clock->now += 0.75;   // segment 0, word 1
+        h.view->playback().tick();
+        QCOMPARE(h.view->currentRun()->currentIdx(), 1);
+    }
+    WordRunView* run = h.view->currentRun();
+    auto looks = [run] {
+        QStringList out;
+        for (int i = 0; i < run->wordCount(); ++i)
+            out << QStringLiteral("%1/%2").arg(run->wordStyle(i).color.name(QColor::HexArgb)).arg(run->wordStyle(i).scale);
+        return out;
+    };
+    const QStringList before = looks();
+    const double sizeBefore = run->fontSize();
+
+    if (change == "larger")
+        QVERIFY(h.key(Qt::Key_Equal, Qt::ControlModifier));
+    else if (change == "smaller")
+        QVERIFY(h.key(Qt::Key_Minus, Qt::ControlModifier));
+    else if (change == "setting") {
+        UserSettings::shared().setCurrentFontSize(40);
+        h.view->applySettings();
+    } else {
+        h.view->resize(620, 900);
+        QResizeEvent resize(QSize(620, 900), QSize(620, 600));
+        QCoreApplication::sendEvent(h.view.get(), &resize);
+    }
+    QVERIFY(run->fontSize() != sizeBefore);
+    QCOMPARE(looks(), before);
+    QCOMPARE(run->wordStyle(playing ? 1 : 0).scale, playing ? WordRunView::currentScale : 1.0);
 }
 
 void TestContentView::edgeSlotsAreBlank()

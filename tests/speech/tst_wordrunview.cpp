@@ -74,6 +74,8 @@ private slots:
     void modeChangesAnimateWithTheirDurationAndCurve();
     void trackingMoveOvershootsThenSettles();
     void accentColourRestylesWithoutAnimation();
+    void fontSizeChangeKeepsTheLooks_data();
+    void fontSizeChangeKeepsTheLooks();
     void sameWordsKeepTheirState();
     void lineBreaking_data();
     void lineBreaking();
@@ -317,6 +319,35 @@ void TestWordRunView::accentColourRestylesWithoutAnimation()
         QCOMPARE(view.wordStyle(i).color.rgb() == violet.rgb() || view.wordStyle(i).color.rgb() == QColor(Qt::white).rgb(),
                  true);
     }
+}
+
+void TestWordRunView::fontSizeChangeKeepsTheLooks_data()
+{
+    QTest::addColumn<int>("mode");   // 0 idle, 1 tracking
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("idle") << 0 << -1 << "======";
+    QTest::newRow("tracking, middle") << 1 << 2 << "68A864";
+    QTest::newRow("tracking, no current word") << 1 << -1 << "444444";
+}
+
+void TestWordRunView::fontSizeChangeKeepsTheLooks()
+{
+    QFETCH(int, mode);
+    QFETCH(int, current);
+    QFETCH(QString, expected);
+    WordRunView view;
+    view.resize(800, 300);
+    view.setMode(mode ? WordRunView::Mode::tracking : WordRunView::Mode::idle, false);
+    view.setAccentColor(accent);
+    view.setWords(numberedWords(6), current);
+    QCOMPARE(looks(view), expected);
+    // The words are rebuilt at the new size; a later call with the same words and index changes nothing.
+    view.setFontSize(40);
+    view.setWords(numberedWords(6), current);
+    QCOMPARE(looks(view), expected);
+    for (int i = 0; i < view.wordCount(); ++i)
+        QCOMPARE(view.wordStyle(i).durationMs, 0);
 }
 
 void TestWordRunView::sameWordsKeepTheirState()

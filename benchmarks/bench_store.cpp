@@ -1,4 +1,5 @@
 // Start-up cost of the script store and the cost of one script's file form.
+#include "SampleScripts.h"
 #include "model/ScriptStore.h"
 #include "model/UserSettings.h"
 
@@ -6,43 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
 
 namespace {
-
-constexpr int linesPerScript = 50;
-
-// A 50-line take as the recognition service returns it: one segment per line, 10 to 20 words each.
-Script sampleScript(int number)
-{
-    static const QString words[] = {QStringLiteral("大家"), QStringLiteral("好"), QStringLiteral("欢迎"),
-                                    QStringLiteral("来到"), QStringLiteral("本期"), QStringLiteral("视频"),
-                                    QStringLiteral("节奏"), QStringLiteral("内容"), QStringLiteral("永远")};
-    Script script(QStringLiteral("稿件 · %1").arg(number));
-    script.updatedAt = script.updatedAt.addSecs(-number);
-
-    RhythmMap map;
-    map.audioFilename = uuidUpperText(QUuid::createUuid()) + QStringLiteral(".wav");
-    map.createdAt = script.createdAt;
-    // The service counts in milliseconds; the map holds them as seconds.
-    int ms = 0;
-    for (int i = 0; i < linesPerScript; ++i) {
-        const int wordCount = 10 + (i * 7 + number) % 11;
-        Segment segment{i, ms / 1000.0, 0, QString(), 0.93, QList<Word>{}};
-        for (int w = 0; w < wordCount; ++w) {
-            const QString& text = words[(i + w + number) % 9];
-            segment.words->append(Word{text, ms / 1000.0, (ms + 180 + w % 3 * 10) / 1000.0});
-            segment.text += text;
-            ms += 210 + w % 4 * 10;
-        }
-        segment.endTime = ms / 1000.0;
-        script.lines.append(segment.text);
-        map.segments.append(segment);
-        ms += 600;
-    }
-    map.totalDuration = ms / 1000.0;
-    script.rhythm = map;
-    return script;
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -94,7 +63,24 @@ QString thousandScriptDir(bool hostile)
 // Good scripts in the hostile directory: all but the 20 truncated, 20 binary and the three odd entries.
 constexpr int hostileGoodCount = 1000 - 20 - 20 - 3;
 
-void loadStore(benchmark::State& state, bool hostile)
+// Asks the kernel to drop the directory's files from the page cache, so the next load reads the disk.
+// Returns false where it could not (the figure is then a warm one and says so).
+bool dropFromPageCache(const QString& base)
+{
+    bool all = true;
+    const QDir scripts(QDir(base).filePath(QStringLiteral("scripts")));
+    for (const QFileInfo& entry : scripts.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+        const int fd = ::open(QFile::encodeName(entry.filePath()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        all = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0 && all;
+        ::close(fd);
+    }
+    return all;
+}
+
+// Times the load only: the store of the previous round is destroyed outside the timed part.
+void loadStore(benchmark::State& state, bool hostile, bool cold)
 {
     const QString base = thousandScriptDir(hostile);
     if (base.isEmpty()) {
@@ -102,24 +88,40 @@ void loadStore(benchmark::State& state, bool hostile)
         return;
     }
     const int expected = hostile ? hostileGoodCount : 1000;
+    bool dropped = true;
     for (auto _ : state) {
-        ScriptStore store(base);
-        benchmark::DoNotOptimize(store.scripts().size());
-        if (store.scripts().size() != expected)
+        state.PauseTiming();
+        if (cold)
+            dropped = dropFromPageCache(base) && dropped;
+        state.ResumeTiming();
+        auto store = std::make_unique<ScriptStore>(base);
+        benchmark::DoNotOptimize(store->scripts().size());
+        state.PauseTiming();
+        if (store->scripts().size() != expected)
             state.SkipWithError("not every good script loaded");
+        store.reset();
+        state.ResumeTiming();
     }
+    if (cold)
+        state.counters["cold"] = dropped ? 1 : 0;
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 
 void BM_LoadStoreOf1000Scripts(benchmark::State& state)
 {
-    loadStore(state, false);
+    loadStore(state, false, false);
 }
 BENCHMARK(BM_LoadStoreOf1000Scripts)->Unit(benchmark::kMillisecond);
 
+void BM_LoadStoreOf1000ScriptsCold(benchmark::State& state)
+{
+    loadStore(state, false, true);
+}
+BENCHMARK(BM_LoadStoreOf1000ScriptsCold)->Unit(benchmark::kMillisecond);
+
 void BM_LoadStoreOf1000ScriptsSomeDamaged(benchmark::State& state)
 {
-    loadStore(state, true);
+    loadStore(state, true, false);
 }
 BENCHMARK(BM_LoadStoreOf1000ScriptsSomeDamaged)->Unit(benchmark::kMillisecond);
 

@@ -65,7 +65,8 @@ VedudedContentView::VedudedContentView(QWidget* parent, std::shared_ptr<Playback
                 self->applySettings();
         });
     };
-    makeTranscriber = &VedudedContentView::makeVolcengineTranscriber;
+    chooseRecognizer = &RecognizerChoice::forScript;
+    makeTranscriber = &VedudedContentView::makeDefaultTranscriber;
 
     setupUI();
     wireUp();

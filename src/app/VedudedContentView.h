@@ -2,6 +2,7 @@
 
 #include "app/AppStage.h"
 #include "app/LineStyle.h"
+#include "speech/RecognizerChoice.h"
 #include "speech/Transcriber.h"
 #include "model/Script.h"
 
@@ -106,8 +107,10 @@ public:
     std::function<void(const Script& script, std::function<void(const Script&)> onSave)> presentEditor;
     // Opens the preferences window (default: the app object's handler, else applySettings only).
     std::function<void()> presentPreferences;
-    // Makes the recognition client for one take (default: the Volcengine client).
-    std::function<std::unique_ptr<Transcriber>(const ASRCredentials&)> makeTranscriber;
+    // Picks the recognizer for a take read from these lines (default: RecognizerChoice::forScript).
+    std::function<RecognizerChoice::Decision(const QStringList& lines)> chooseRecognizer;
+    // Makes the chosen recognition client for one take (default: the cloud client or the on-device one).
+    std::function<std::unique_ptr<Transcriber>(RecognizerChoice::Engine engine, const ASRCredentials&)> makeTranscriber;
 
     // --- read access for tests and the app shell ------------------------------------------------
     QLabel* lineLabel(int slot) const;   // 0 pastTop, 1 past, 2 current, 3 next, 4 nextNext
@@ -158,12 +161,14 @@ private:
     QString currentLineText() const;
     void layoutLineStack();
     void refreshLines();   // update() without repainting the whole view
-    static std::unique_ptr<Transcriber> makeVolcengineTranscriber(const ASRCredentials& credentials);
+    static std::unique_ptr<Transcriber> makeDefaultTranscriber(RecognizerChoice::Engine engine,
+                                                               const ASRCredentials& credentials);
 
     // Alignment of a finished take (see VedudedContentViewAlignment.cpp).
     void runAlignment(const QUrl& audioURL, double duration);
     void applyAlignmentProgress(double fraction);
-    void finishAlignment(const QUrl& audioURL, double duration, const Transcriber::Outcome& outcome);
+    void finishAlignment(const QUrl& audioURL, double duration, const Transcriber::Outcome& outcome,
+                         RecognizerChoice::Engine engine = RecognizerChoice::Engine::cloud);
 
     AppStage m_stage = AppStage::ready();
     Script m_currentScript;

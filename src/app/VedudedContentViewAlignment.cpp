@@ -4,6 +4,7 @@
 #include "l10n/L10n.h"
 #include "log/LumoraLogger.h"
 #include "speech/ASRCredentials.h"
+#include "speech/ScriptAligner.h"
 #include "speech/VolcengineASR.h"
 
 #include <QCoreApplication>
@@ -66,24 +67,34 @@ public:
         }
         const ASRCredentials credentials = ASRCredentials::automatic();
         const QString source = credentialSourceWord();
+        const QStringList lines = m_view->currentScript().lines;
+        const RecognizerChoice::Decision choice =
+            m_view->chooseRecognizer ? m_view->chooseRecognizer(lines) : RecognizerChoice::forScript(lines);
         const QString path = m_audioURL.toLocalFile();
         const QFileInfo info(path);
         const qint64 size = info.exists() ? info.size() : 0;
-        logInfo(QStringLiteral("[ASR] start cred=%1 file=%2 size=%3B duration=%4s")
+        logInfo(QStringLiteral("[ASR] start cred=%1 file=%2 size=%3B duration=%4s engine=%5")
                     .arg(source, m_audioURL.fileName())
                     .arg(size)
-                    .arg(QString::asprintf("%.2f", m_duration)));
+                    .arg(QString::asprintf("%.2f", m_duration))
+                    .arg(choice.engine ? RecognizerChoice::engineName(*choice.engine) : QStringLiteral("none")));
         m_view->setStage(AppStage::aligning(0));
         if (!m_view) {
             deleteLater();
             return;
         }
+        if (!choice.engine) {
+            finish({{}, L(choice.refusal.value_or(L10nKey::asrNoRecognizer))});
+            return;
+        }
+        m_engine = *choice.engine;
 
-        m_client = m_view->makeTranscriber ? m_view->makeTranscriber(credentials) : nullptr;
+        m_client = m_view->makeTranscriber ? m_view->makeTranscriber(m_engine, credentials) : nullptr;
         if (!m_client) {
             finish({{}, QStringLiteral("no recognition client")});
             return;
         }
+        m_client->setScriptLines(lines);
         // The raw pointer is only a queue target (the task outlives every report); the QPointer is read
         // on the GUI thread alone.
         AlignmentTask* target = this;
@@ -114,7 +125,7 @@ private:
             return;
         m_finished = true;
         if (m_view)
-            m_view->finishAlignment(m_audioURL, m_duration, outcome);
+            m_view->finishAlignment(m_audioURL, m_duration, outcome, m_engine);
         else
             logWarn(QStringLiteral("[ASR] main view gone before the result; result dropped"));
         deleteLater();
@@ -124,11 +135,15 @@ private:
     QUrl m_audioURL;
     double m_duration;
     std::unique_ptr<Transcriber> m_client;
+    RecognizerChoice::Engine m_engine = RecognizerChoice::Engine::cloud;
     bool m_finished = false;
 };
 
-std::unique_ptr<Transcriber> VedudedContentView::makeVolcengineTranscriber(const ASRCredentials& credentials)
+std::unique_ptr<Transcriber> VedudedContentView::makeDefaultTranscriber(RecognizerChoice::Engine engine,
+                                                                       const ASRCredentials& credentials)
 {
+    if (engine == RecognizerChoice::Engine::local)
+        return nullptr;   // no on-device recognizer in this build yet
     return std::make_unique<VolcengineTranscriber>(credentials);
 }
 
@@ -144,7 +159,8 @@ void VedudedContentView::applyAlignmentProgress(double fraction)
     setStage(AppStage::aligning(fraction));
 }
 
-void VedudedContentView::finishAlignment(const QUrl& audioURL, double duration, const Transcriber::Outcome& outcome)
+void VedudedContentView::finishAlignment(const QUrl& audioURL, double duration, const Transcriber::Outcome& outcome,
+                                         RecognizerChoice::Engine engine)
 {
     if (outcome.errorDescription) {
         logError(QStringLiteral("[ASR] failed: ") + *outcome.errorDescription);
@@ -165,6 +181,7 @@ void VedudedContentView::finishAlignment(const QUrl& audioURL, double duration, 
     // The script current now, which need not be the one current when the take began.
     Script script = m_currentScript;
     const bool wasEmpty = script.lines.isEmpty();
+    QList<Segment> mapSegments;
     if (wasEmpty) {
         logInfo(QStringLiteral("[ASR] auto-filling script from ASR text (%1 sentences)").arg(n));
         script.lines.clear();
@@ -175,10 +192,28 @@ void VedudedContentView::finishAlignment(const QUrl& audioURL, double duration, 
                                  script.title.contains(QStringLiteral("未命名"));
         if (placeholder && !first.isEmpty())
             script.title = graphemePrefix(first, 12) + (graphemeCount(first) >= 13 ? QStringLiteral("\u2026") : QString());
+        // Free decoding on this computer is rough: the title says the lines are a draft to correct.
+        if (engine == RecognizerChoice::Engine::local)
+            script.title = L(L10nKey::scriptDraftTitle, {script.title});
+        mapSegments = segments;
+    } else {
+        // The map follows the script's own lines: playback takes the segment index as the line index.
+        const ScriptAlignment aligned = ScriptAligner::align(script.lines, segments);
+        logInfo(QStringLiteral("[ASR] aligned to script lines=%1 matched=%2 interpolated=%3 skipped=%4 unreached=%5")
+                    .arg(script.lines.size())
+                    .arg(aligned.matchedLines)
+                    .arg(aligned.interpolatedLines)
+                    .arg(aligned.skippedLines)
+                    .arg(aligned.unreachedLines));
+        if (aligned.segments.isEmpty()) {
+            setStage(AppStage::error(L(L10nKey::asrTakeOffScript)));
+            return;
+        }
+        mapSegments = aligned.segments;
     }
 
     RhythmMap map;
-    map.segments = segments;
+    map.segments = mapSegments;
     map.audioFilename = audioURL.fileName();
     map.totalDuration = duration;   // the recorder's measure, not the service's
     map.createdAt = QDateTime::currentDateTimeUtc();

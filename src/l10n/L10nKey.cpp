@@ -136,6 +136,20 @@ constexpr const char* kRawValues[] = {
     // >>> capture: capture protection and privacy wording
     // <<< capture
     // >>> scriptalign: script-aware alignment and choosing a recognizer
+    "asrChineseNeedsCloud",
+    "asrJapaneseNeedsCloud",
+    "asrLanguageNeedsCloud",
+    "asrCloudNeedsCredentials",
+    "asrLocalEnglishOnly",
+    "asrLocalUnavailable",
+    "asrNoRecognizer",
+    "asrTakeOffScript",
+    "scriptDraftTitle",
+    "prefsAsrEngineTitle",
+    "prefsAsrEngineAuto",
+    "prefsAsrEngineCloud",
+    "prefsAsrEngineLocal",
+    "prefsAsrEngineHint",
     // <<< scriptalign
     // >>> ondevice: on-device recognition
     // <<< ondevice

@@ -22,6 +22,7 @@ constexpr auto language = QLatin1StringView("language");
 // >>> capture
 // <<< capture
 // >>> scriptalign
+constexpr auto asrEngine = QLatin1StringView("asr.engine");
 // <<< scriptalign
 // >>> captions
 // <<< captions
@@ -188,6 +189,35 @@ bool UserSettings::contains(const QString& key) const
 // >>> capture
 // <<< capture
 // >>> scriptalign
+UserSettings::AsrEngine UserSettings::asrEngine() const
+{
+    const QString raw = stored(Key::asrEngine).toString().trimmed().toLower();
+    if (raw == QLatin1StringView("cloud"))
+        return AsrEngine::cloud;
+    if (raw == QLatin1StringView("local"))
+        return AsrEngine::local;
+    return AsrEngine::automatic;
+}
+
+void UserSettings::setAsrEngine(AsrEngine engine)
+{
+    switch (engine) {
+    case AsrEngine::cloud:
+        store(Key::asrEngine, QStringLiteral("cloud"));
+        return;
+    case AsrEngine::local:
+        store(Key::asrEngine, QStringLiteral("local"));
+        return;
+    case AsrEngine::automatic:
+        break;
+    }
+    store(Key::asrEngine, QStringLiteral("auto"));
+}
+
+QString UserSettings::asrEngineKey()
+{
+    return Key::asrEngine;
+}
 // <<< scriptalign
 // >>> captions
 // <<< captions

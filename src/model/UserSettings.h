@@ -41,6 +41,11 @@ public:
     // >>> capture
     // <<< capture
     // >>> scriptalign
+    // Which recognizer takes a take (stored as "auto", "cloud", "local"; anything else reads as auto).
+    enum class AsrEngine { automatic, cloud, local };
+    AsrEngine asrEngine() const;
+    void setAsrEngine(AsrEngine engine);
+    static QString asrEngineKey();   // "asr.engine"
     // <<< scriptalign
     // >>> captions
     // <<< captions

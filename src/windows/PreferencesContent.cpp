@@ -421,6 +421,20 @@ QWidget* PreferencesContent::buildASRTab()
     auto* page = new QWidget;
     QVBoxLayout* stack = pageStack(page);
 
+    asrEnginePopup = new QComboBox;
+    asrEnginePopup->setFont(windowSystemFont(13, QFont::Normal));
+    fillPopups();
+    connect(asrEnginePopup, &QComboBox::activated, this, &PreferencesContent::asrEngineChanged);
+    stack->addWidget(makeRow(L10nKey::prefsAsrEngineTitle, asrEnginePopup), 0, Qt::AlignLeft);
+    QLabel* engineHint = keyedLabel(L10nKey::prefsAsrEngineHint, 11, QFont::Normal, whiteAlpha(0.35));
+    fitWrapping(engineHint, 2, wrapWidth);
+    m_relabel.push_back([engineHint = QPointer<QLabel>(engineHint)] {
+        if (engineHint)
+            fitWrapping(engineHint, 2, wrapWidth);
+    });
+    stack->addWidget(engineHint, 0, Qt::AlignLeft);
+    stack->addWidget(makeSeparator(), 0, Qt::AlignLeft);
+
     stack->addWidget(keyedLabel(L10nKey::prefsAsrSectionTitle, 13, QFont::DemiBold, whiteAlpha(0.85)), 0,
                      Qt::AlignLeft);
     asrSourceLabel = makeLabel(12, QFont::Normal, whiteAlpha(0.5));
@@ -510,6 +524,15 @@ void PreferencesContent::fillPopups()
         else
             languagePopup->addItem(text, languageRawValue(languages[i]));
     }
+    // Engines in the order of UserSettings::AsrEngine.
+    const L10nKey engineKeys[] = {L10nKey::prefsAsrEngineAuto, L10nKey::prefsAsrEngineCloud,
+                                  L10nKey::prefsAsrEngineLocal};
+    for (int i = 0; asrEnginePopup && i < 3; ++i) {
+        if (i < asrEnginePopup->count())
+            asrEnginePopup->setItemText(i, L(engineKeys[i]));
+        else
+            asrEnginePopup->addItem(L(engineKeys[i]));
+    }
     // Names by position: the first colour takes the first key, and so on.
     const L10nKey colorKeys[] = {L10nKey::prefsAccentAmber, L10nKey::prefsAccentBlue, L10nKey::prefsAccentGreen};
     const QList<AccentColor> colors = allAccentColors();
@@ -537,6 +560,8 @@ void PreferencesContent::loadValues()
         opacityValueLabel->setText(percentText(opacity));
         colorPopup->setCurrentIndex(int(allAccentColors().indexOf(settings.accentColor())));
         screenCaptureSwitch->setChecked(settings.allowScreenCapture());
+        const QSignalBlocker b6(asrEnginePopup);
+        asrEnginePopup->setCurrentIndex(int(settings.asrEngine()));
     }
 
     const ASRCredentials::Resolved resolved = ASRCredentials::resolve();
@@ -661,6 +686,16 @@ void PreferencesContent::colorChanged()
 void PreferencesContent::screenCaptureChanged()
 {
     UserSettings::shared().setAllowScreenCapture(screenCaptureSwitch->isChecked());
+    if (onChange)
+        onChange();
+}
+
+void PreferencesContent::asrEngineChanged()
+{
+    const int index = asrEnginePopup->currentIndex();
+    if (index < 0 || index > int(UserSettings::AsrEngine::local))
+        return;
+    UserSettings::shared().setAsrEngine(UserSettings::AsrEngine(index));
     if (onChange)
         onChange();
 }

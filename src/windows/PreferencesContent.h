@@ -45,6 +45,7 @@ public:
     PreferencesSlider* opacitySlider = nullptr;
     QComboBox* colorPopup = nullptr;
     PreferencesSwitch* screenCaptureSwitch = nullptr;
+    QComboBox* asrEnginePopup = nullptr;     // auto / cloud service / on this computer
     QLabel* asrSourceLabel = nullptr;
     QLineEdit* asrAppIdField = nullptr;
     QLineEdit* asrTokenField = nullptr;
@@ -70,6 +71,7 @@ public slots:
     void opacityChanged();
     void colorChanged();
     void screenCaptureChanged();
+    void asrEngineChanged();
     void asrFieldChanged();
     void saveASRClicked();
     void openDataFolder();

@@ -95,7 +95,7 @@ struct Harness {
             done(grant);
         };
         view->presentEditor = [this](const Script&, std::function<void(const Script&)>) { ++editorOpens; };
-        view->makeTranscriber = [this](const ASRCredentials&) -> std::unique_ptr<Transcriber> {
+        view->makeTranscriber = [this](RecognizerChoice::Engine, const ASRCredentials&) -> std::unique_ptr<Transcriber> {
             ++transcribersMade;
             return nullptr;   // never reached in these tests: no finished take is transcribed here
         };

@@ -4,7 +4,11 @@
 #include "model/ScriptStore.h"
 #include "model/UserSettings.h"
 #include "speech/ASRCredentials.h"
+#include "speech/PlaybackClock.h"
+#include "speech/RhythmPlayback.h"
 #include "speech/RecordingService.h"
+#include "speech/ScriptAligner.h"
+#include "speech/WordRunView.h"
 #include "support/LogTail.h"
 
 #include <QDir>
@@ -18,16 +22,26 @@
 
 namespace {
 
+class ManualClock : public PlaybackClock {
+public:
+    double now = 100;
+    double nowSeconds() const override { return now; }
+};
+
 // A recognition client the test answers by hand; it reports through whatever thread the test uses.
 class ScriptedTranscriber : public Transcriber {
 public:
     struct Shared {
         int made = 0;
+        std::optional<RecognizerChoice::Engine> engine;
+        QStringList choiceLines;
+        QStringList scriptLines;
         QUrl audioURL;
         Progress progress;
         Completion completion;
     };
     explicit ScriptedTranscriber(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+    void setScriptLines(const QStringList& lines) override { m_shared->scriptLines = lines; }
     void transcribe(const QUrl& audioURL, Progress progress, Completion completion) override
     {
         m_shared->audioURL = audioURL;
@@ -76,7 +90,9 @@ std::optional<Script> stored(const QUuid& id)
 
 struct Harness {
     std::shared_ptr<ScriptedTranscriber::Shared> client = std::make_shared<ScriptedTranscriber::Shared>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::unique_ptr<VedudedContentView> view;
+    RecognizerChoice::Decision choice{RecognizerChoice::Engine::cloud, {}, {}};
     QStringList alerts;
     QTemporaryDir dir;
     QString takePath;
@@ -84,10 +100,15 @@ struct Harness {
     explicit Harness(const Script& script, qint64 takeBytes = 48000)
     {
         setStore({script});
-        view = std::make_unique<VedudedContentView>();
+        view = std::make_unique<VedudedContentView>(nullptr, clock);
         view->showAlert = [this](const QString& text, const QString& info) { alerts << text + '|' + info; };
-        view->makeTranscriber = [this](const ASRCredentials&) -> std::unique_ptr<Transcriber> {
+        view->chooseRecognizer = [this](const QStringList& lines) {
+            client->choiceLines = lines;
+            return choice;
+        };
+        view->makeTranscriber = [this](RecognizerChoice::Engine engine, const ASRCredentials&) -> std::unique_ptr<Transcriber> {
             ++client->made;
+            client->engine = engine;
             return std::make_unique<ScriptedTranscriber>(client);
         };
         takePath = QDir(ScriptStore::shared().recordingsDir()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".wav");
@@ -123,6 +144,10 @@ private slots:
     void emptyScriptTakesTheTranscript_data();
     void emptyScriptTakesTheTranscript();
     void scriptWithLinesKeepsLinesAndTitle();
+    void fiveLinesReadAsSevenSentencesPlayLineByLine();
+    void takeOffTheScriptChangesNothing();
+    void recognizerChoice_data();
+    void recognizerChoice();
     void startAndDoneLines();
     void progressReportsComeFirst();
     void zeroSegments();
@@ -223,16 +248,146 @@ void TestContentViewAlignment::scriptWithLinesKeepsLinesAndTitle()
     LogTail log;
     h.view->nextLine();
     QVERIFY(h.finishTake(4.25));
-    h.answer({segment("uno", 0, 1), segment("dos", 1, 2)});
+    QCOMPARE(h.client->scriptLines, original.lines);   // the recognizer was told what was read
+    h.answer({segment("one", 0, 1), segment("two", 1, 2)});
     const Script& s = h.view->currentScript();
     QCOMPARE(s.lines, original.lines);
     QCOMPARE(s.title, original.title);
+    // The take stopped after the second line: the map ends there, with the lines' own text.
     QCOMPARE(s.rhythm->segments.size(), 2);
-    QCOMPARE(s.rhythm->segments.first().text, QStringLiteral("uno"));
+    QCOMPARE(s.rhythm->segments.at(1).text, QStringLiteral("two"));
+    QCOMPARE(s.rhythm->segments.at(1).startTime, 1.0);
     QCOMPARE(s.rhythm->totalDuration, 4.25);
     QCOMPARE(h.view->currentIndex(), 0);
+    QVERIFY(log.raw().contains("[ASR] aligned to script lines=4 matched=2 interpolated=0 skipped=0 unreached=2"));
     QVERIFY(log.raw().contains("[ASR] script updated wasEmpty=false \u2192 lines=4 title=Lumora · 示例稿件"));
     QVERIFY(!log.raw().contains("auto-filling"));
+}
+
+// The common case that used to show the wrong line from the third on: the recognizer cuts the take into
+// more sentences than the script has lines.
+void TestContentViewAlignment::fiveLinesReadAsSevenSentencesPlayLineByLine()
+{
+    const QStringList lines{"Welcome back to the show.", "Today we talk about rhythm.",
+                            "Every line has its own pace, and its own pause.", "Listen closely.",
+                            "Then try it yourself!"};
+    Harness h(Script(QStringLiteral("Rehearsal"), lines));
+    QVERIFY(h.finishTake(20));
+    // Seven sentences; words one second apart, so word k of the take starts at k seconds.
+    const QList<QStringList> sentences{{"welcome", "back", "to"},       {"the", "show", "today", "we"},
+                                       {"talk", "about", "rhythm"},     {"every", "line", "has", "its", "own"},
+                                       {"pace", "and", "its", "own", "pause"}, {"listen", "closely"},
+                                       {"then", "try", "it", "yourself"}};
+    QList<Segment> heard;
+    int k = 0;
+    for (const QStringList& sentence : sentences) {
+        Segment s;
+        s.text = sentence.join(' ');
+        s.startTime = k;
+        QList<Word> words;
+        for (const QString& w : sentence) {
+            words.append({w, double(k), k + 0.8});
+            ++k;
+        }
+        s.endTime = k - 0.2;
+        s.words = words;
+        heard.append(s);
+    }
+    h.answer(heard);
+    QCOMPARE(h.view->currentScript().rhythm->segments.size(), 5);
+
+    h.view->primaryAction();
+    QCOMPARE(h.view->stage().kind, AppStage::Kind::playing);
+    // (time into the take, line on screen, word lit within it)
+    const QList<std::tuple<double, int, QString>> checks{
+        {0.5, 0, "Welcome"},   {4.5, 0, "show."},  {5.5, 1, "Today"},  {9.5, 1, "rhythm."},
+        {10.2, 2, "Every"},    {18.5, 2, "own"},   {19.1, 2, "pause."}, {20.5, 3, "Listen"},
+        {22.3, 4, "Then"},     {25.5, 4, "yourself!"}};
+    const double origin = h.clock->now;
+    for (const auto& [at, line, word] : checks) {
+        h.clock->now = origin + at;
+        h.view->playback().tick();
+        QCOMPARE(h.view->currentIndex(), line);
+        const Segment& seg = h.view->currentScript().rhythm->segments.at(line);
+        QCOMPARE(seg.text, lines.at(line));
+        const int w = h.view->currentWordIndex();
+        QVERIFY2(w >= 0, qPrintable(QString("no word lit at %1 s").arg(at)));
+        QCOMPARE(seg.words->at(w).text, word);
+        if (h.view->currentRun() && h.view->currentRun()->isVisible())
+            QCOMPARE(h.view->currentRun()->words(), ScriptAligner::lineWords(lines.at(line)));
+    }
+}
+
+void TestContentViewAlignment::takeOffTheScriptChangesNothing()
+{
+    const Script original(QStringLiteral("Kept"), {"Nothing like what was said.", "At all."});
+    Harness h(original);
+    LogTail log;
+    QVERIFY(h.finishTake(3));
+    h.answer({segment("xyz qqq", 0, 1)});
+    QCOMPARE(h.alerts, QStringList{L(L10nKey::alertAsrFailed) + '|' + L(L10nKey::asrTakeOffScript)});
+    QVERIFY(sameContent(h.view->currentScript(), original));
+    QVERIFY(sameContent(*stored(original.id), original));
+    QVERIFY(log.raw().contains("matched=0 interpolated=0 skipped=0 unreached=2"));
+    QVERIFY(QFile::exists(h.takePath));
+}
+
+// What the view does with each choice: the chosen client with the lines, or the refusal as the error; a
+// draft title only for the on-device recognizer's free decoding.
+void TestContentViewAlignment::recognizerChoice_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("engine");    // -1: refused
+    QTest::addColumn<int>("refusal");   // L10nKey when refused
+    QTest::addColumn<QString>("title");
+    using E = RecognizerChoice::Engine;
+    QTest::newRow("local, empty script: English draft") << int(Language::en) << QStringList{} << int(E::local) << 0
+                                                        << "Draft: Hello there";
+    QTest::newRow("local, empty script: Japanese draft") << int(Language::ja) << QStringList{} << int(E::local) << 0
+                                                         << "下書き：Hello there";
+    QTest::newRow("cloud, empty script: no draft") << int(Language::zh) << QStringList{} << int(E::cloud) << 0
+                                                   << "Hello there";
+    QTest::newRow("local with lines: title kept") << int(Language::en) << QStringList{"Hello there."} << int(E::local)
+                                                  << 0 << "未命名";
+    QTest::newRow("refused: Chinese needs the cloud") << int(Language::zh) << QStringList{"你好。"} << -1
+                                                      << int(L10nKey::asrChineseNeedsCloud) << "未命名";
+}
+
+void TestContentViewAlignment::recognizerChoice()
+{
+    QFETCH(int, language);
+    QFETCH(QStringList, lines);
+    QFETCH(int, engine);
+    QFETCH(int, refusal);
+    QFETCH(QString, title);
+    L10n::shared().setLanguage(Language(language));
+
+    Harness h(Script(QStringLiteral("未命名"), lines));
+    if (engine < 0)
+        h.choice = {std::nullopt, L10nKey(refusal), RecognizerChoice::TakeLanguage::chinese};
+    else
+        h.choice = {RecognizerChoice::Engine(engine), std::nullopt, RecognizerChoice::TakeLanguage::english};
+    LogTail log;
+    h.view->recorder().onStateChange(RecordingService::State::finished(QUrl::fromLocalFile(h.takePath), 2));
+    if (engine < 0) {
+        QTRY_COMPARE(h.alerts.size(), 1);
+        QCOMPARE(h.alerts.first(), L(L10nKey::alertAsrFailed) + '|' + L(L10nKey::alertAsrFailed) + '\n' +
+                                       L(L10nKey(refusal)));
+        QCOMPARE(h.client->made, 0);
+        QVERIFY(log.raw().contains(" engine=none"));
+        QVERIFY(!h.view->currentScript().rhythm);
+    } else {
+        QTRY_VERIFY(bool(h.client->completion));
+        QCOMPARE(h.client->choiceLines, lines);
+        QCOMPARE(h.client->scriptLines, lines);
+        QCOMPARE(int(*h.client->engine), engine);
+        QVERIFY(log.raw().contains(" engine=" + RecognizerChoice::engineName(RecognizerChoice::Engine(engine))));
+        h.answer({segment("Hello there", 0, 1)});
+        QVERIFY(h.view->currentScript().hasRhythm());
+    }
+    QCOMPARE(h.view->currentScript().title, title);
+    QVERIFY2(h.view->titleLabelText().startsWith(title), qPrintable(h.view->titleLabelText()));
 }
 
 void TestContentViewAlignment::startAndDoneLines()

@@ -44,7 +44,11 @@ private slots:
         view.showAlert = [&](const QString& t, const QString& i) { alerts << t + '|' + i; };
         QUrl seen;
         Transcriber::Completion done;
-        view.makeTranscriber = [&](const ASRCredentials&) { return std::make_unique<Client>(&seen, &done); };
+        // The recognizer is a stand-in here; which one is chosen is tested with the alignment.
+        view.chooseRecognizer = [](const QStringList&) { return RecognizerChoice::Decision{RecognizerChoice::Engine::cloud, {}, {}}; };
+        view.makeTranscriber = [&](RecognizerChoice::Engine, const ASRCredentials&) {
+            return std::make_unique<Client>(&seen, &done);
+        };
 
         view.primaryAction();   // no map: starts a take
         QTRY_COMPARE_WITH_TIMEOUT(view.stage().kind, AppStage::Kind::recording, 10000);

@@ -120,8 +120,9 @@ void TestL10nCatalog::placeholdersAgreeAcrossLanguages()
         if (!english.isEmpty())
             withPlaceholders << l10nKeyRawValue(key);
     }
-    const QSet<QString> expected{u"btnAligning"_s, u"menuAbout"_s, u"menuQuit"_s, u"micStatusTitle"_s,
-                                 u"deleteScriptInfo"_s};
+    QSet<QString> expected{u"btnAligning"_s, u"menuAbout"_s, u"menuQuit"_s, u"micStatusTitle"_s,
+                           u"deleteScriptInfo"_s};
+    expected << u"scriptDraftTitle"_s;
     QCOMPARE(withPlaceholders, expected);
 }
 

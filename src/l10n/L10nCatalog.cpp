@@ -313,7 +313,7 @@ L10nCatalog::Map build()
         {Language::en, L10nKey::asrNoRecognizer, u"No speech recognition is available: the on-device model is not installed and no cloud credentials are set. Install pocketsphinx-en-us, or add an App ID and Access Token in Preferences → Speech Recognition."_s},
         {Language::en, L10nKey::asrTakeOffScript, u"The recording does not match the script, so the script was left unchanged. Check that you read the current script, then record again."_s},
         {Language::en, L10nKey::scriptDraftTitle, u"Draft: %@"_s},
-        {Language::en, L10nKey::prefsAsrEngineTitle, u"Recognition engine"_s},
+        {Language::en, L10nKey::prefsAsrEngineTitle, u"Recognizer"_s},
         {Language::en, L10nKey::prefsAsrEngineAuto, u"Automatic"_s},
         {Language::en, L10nKey::prefsAsrEngineCloud, u"Cloud service"_s},
         {Language::en, L10nKey::prefsAsrEngineLocal, u"On this computer"_s},

@@ -544,8 +544,13 @@ void VedudedContentView::layoutLineStack()
 
 void VedudedContentView::placeCurrentRun()
 {
-    if (m_currentRun->geometry() != m_lineLabels[2]->geometry())
-        m_currentRun->setGeometry(m_lineLabels[2]->geometry());
+    // The run lays its rows out in the current slot but spans the panel's width, so a word wider than the
+    // slot and the enlarged current word are clipped at the panel's edge, not at the slot's.
+    const QRect slot = m_lineLabels[2]->geometry();
+    const QRect area(0, slot.y(), width(), slot.height());
+    m_currentRun->setContentsMargins(slot.left(), 0, std::max(0, area.right() - slot.right()), 0);
+    if (m_currentRun->geometry() != area)
+        m_currentRun->setGeometry(area);
     else
         m_currentRun->updateGeometry();
 }

@@ -1,8 +1,10 @@
 #include "speech/WordRunView.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -82,11 +84,15 @@ WordRunView::WordRunView(QWidget* parent)
 
 QFont WordRunView::wordFont(double fontSize)
 {
-    QFont font;
+    QFont font = QGuiApplication::font();
     font.setWeight(QFont::DemiBold);
-    // Sizes are in device-independent pixels, as the rest of the view's geometry.
+    // Sizes are in device-independent pixels, as the rest of the view's geometry. A pixel size would round
+    // to whole pixels; points at the screen's logical DPI keep the exact size the plain current line uses.
     const double size = std::isfinite(fontSize) ? std::clamp(fontSize, 1.0, 1000.0) : 28.0;
-    font.setPixelSize(std::max(1, int(std::lround(size))));
+    double dpi = 96.0;
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->logicalDotsPerInchY() > 0)
+        dpi = screen->logicalDotsPerInchY();
+    font.setPointSizeF(size * 72.0 / dpi);
     return font;
 }
 
@@ -285,13 +291,16 @@ void WordRunView::layoutLayers()
 {
     if (m_styles.empty())
         return;
-    const double viewWidth = width();
+    // Words are laid out in the contents rectangle; the margins around it are room to draw into (wide
+    // words, the enlarged current word), clipped only at the widget's own edge.
+    const QRectF box = contentsRect();
+    const double viewWidth = box.width();
     measure(viewWidth, m_wordWidths, m_gaps, m_lineRanges);
 
     m_lineHeight = lineHeightFor(m_font);
     const double h = m_lineHeight;
     const int lines = int(m_lineRanges.size());
-    const double midY = height() / 2.0;
+    const double midY = box.top() + box.height() / 2.0;
 
     m_rects.resize(m_words.size());
     for (int k = 0; k < lines; ++k) {
@@ -301,7 +310,7 @@ void WordRunView::layoutLayers()
             lineWidth += m_wordWidths[i] + (i > first ? m_gaps[i] : 0);
         // Widget coordinates grow downwards: the first line sits highest.
         const double centreY = midY - h * (lines - 1) / 2 + k * h;
-        double left = (viewWidth - lineWidth) / 2;
+        double left = box.left() + (viewWidth - lineWidth) / 2;
         for (int i = first; i < end; ++i) {
             if (i > first)
                 left += m_gaps[i];
@@ -411,6 +420,13 @@ void WordRunView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutLayers();
+}
+
+void WordRunView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ContentsRectChange)
+        layoutLayers();
 }
 
 void WordRunView::paintEvent(QPaintEvent*)

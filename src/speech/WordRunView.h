@@ -19,6 +19,9 @@ class QFontMetricsF;
 
 // The words of the current line, each drawn on its own, wrapped greedily into centred rows. During
 // playback the current word is highlighted and its neighbours fade out around it.
+//
+// The rows are laid out in the contents rectangle (QWidget::setContentsMargins); a host that gives the
+// widget margins lets words wider than the rows and the enlarged current word draw past them.
 class WordRunView : public QWidget {
     Q_OBJECT
 public:
@@ -92,6 +95,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void rebuildLayers();

@@ -1,4 +1,5 @@
 #include "app/VedudedContentView.h"
+#include "app/LineStyle.h"
 #include "l10n/L10n.h"
 #include "log/LumoraLogger.h"
 #include "model/ScriptStore.h"
@@ -144,6 +145,8 @@ private slots:
     void wordRunUsedOnlyWithWords();
     void wordRunKeepsItsLooksAfterAFontChange_data();
     void wordRunKeepsItsLooksAfterAFontChange();
+    void wordRunDrawsAtTheExactSize_data();
+    void wordRunDrawsAtTheExactSize();
     void edgeSlotsAreBlank();
     void emptyScriptPrompts_data();
     void emptyScriptPrompts();
@@ -633,7 +636,11 @@ void TestContentView::wordRunUsedOnlyWithWords()
     QCOMPARE(h.view->currentRun()->isVisibleTo(h.view.get()), wordRun);
     if (wordRun) {
         QCOMPARE(h.view->currentRun()->words(), QStringList({"w0", "w1"}));
-        QCOMPARE(h.view->currentRun()->geometry(), h.view->lineLabel(2)->geometry());
+        // Rows in the slot; the widget spans the panel's width so nothing is clipped at the slot.
+        WordRunView* run = h.view->currentRun();
+        QCOMPARE(run->contentsRect().translated(run->pos()), h.view->lineLabel(2)->geometry());
+        QCOMPARE(run->x(), 0);
+        QCOMPARE(run->width(), h.view->lineLabel(2)->width() + 2 * h.view->lineLabel(2)->x());
         QCOMPARE(h.view->lineText(2).runs.first().color.alpha(), 0);   // only reserves the space
     } else {
         const StyledText t = h.view->lineText(2);
@@ -694,6 +701,39 @@ void TestContentView::wordRunKeepsItsLooksAfterAFontChange()
     QVERIFY(run->fontSize() != sizeBefore);
     QCOMPARE(looks(), before);
     QCOMPARE(run->wordStyle(playing ? 1 : 0).scale, playing ? WordRunView::currentScale : 1.0);
+}
+
+void TestContentView::wordRunDrawsAtTheExactSize_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<double>("setting");
+    QTest::newRow("408 px, 28: 20.16") << 408 << 28.0;
+    QTest::newRow("600 px, 29: 24.17") << 600 << 29.0;
+    QTest::newRow("900 px, 31: 38.75") << 900 << 31.0;
+}
+
+// The word run draws in the plain current line's font at the same effective size, and lays a word out as wide.
+void TestContentView::wordRunDrawsAtTheExactSize()
+{
+    QFETCH(int, height);
+    QFETCH(double, setting);
+    UserSettings::shared().setCurrentFontSize(setting);
+    Script s = rhythmScript(1, true, 1);
+    const QString word = QStringLiteral("Mmwwmmwwmmwwmm");
+    (*s.rhythm->segments[0].words)[0].text = word;
+    Harness h(s);
+    h.view->resize(900, height);
+    h.view->update();
+    const double x = h.view->effectiveFontSize();
+    QVERIFY2(x != std::round(x), "pick sizes between whole pixels");
+    const QFontMetricsF plain(presentationFont(x, QFont::DemiBold));
+    WordRunView* run = h.view->currentRun();
+    QCOMPARE(run->words(), QStringList{word});
+    QCOMPARE(run->wordRects().first().width(), std::ceil(plain.horizontalAdvance(word)) + 2);
+    QCOMPARE(QFontMetricsF(WordRunView::wordFont(x)).height(), plain.height());
+    // The same font, not one rounded to whole pixels (FreeType rounds both alike; other engines do not).
+    QCOMPARE(run->fontSize(), x);
+    QCOMPARE(WordRunView::wordFont(x), presentationFont(x, QFont::DemiBold));
 }
 
 void TestContentView::edgeSlotsAreBlank()
@@ -989,8 +1029,9 @@ void TestContentView::shortWindowsKeepLinesClearOfTheControls()
     const bool runShown = h.view->currentRun()->isVisibleTo(h.view.get());
     QCOMPARE(runShown, words && shown.contains(2));
     if (runShown) {
-        QCOMPARE(h.view->currentRun()->geometry(), h.view->lineLabel(2)->geometry());
-        drawn << h.view->currentRun()->geometry();
+        const WordRunView* run = h.view->currentRun();
+        QCOMPARE(run->contentsRect().translated(run->pos()), h.view->lineLabel(2)->geometry());
+        drawn << run->geometry();
     }
     for (const QRect& r : drawn) {
         const QString where = QStringLiteral("%1..%2 outside %3..%4").arg(r.top()).arg(r.bottom() + 1);

@@ -87,6 +87,7 @@ private slots:
     void linesAreCentredBothWays();
     void resizeRelaysOut();
     void paintsWordsInTheirColours();
+    void drawsPastTheRowsIntoTheMargins();
 };
 
 void TestWordRunView::stylesByDistance_data()
@@ -602,6 +603,36 @@ void TestWordRunView::paintsWordsInTheirColours()
     QVERIFY2(current.green() > 200 && current.red() < 60 && current.alpha() > 230,
              qPrintable(current.name(QColor::HexArgb)));
     QVERIFY2(far.green() > 200 && far.red() < 60 && far.alpha() < 140, qPrintable(far.name(QColor::HexArgb)));
+}
+
+// Rows are laid out in the contents rectangle; a word wider than it, and the enlarged current word, draw on
+// into the margins instead of being cut at the rows' edge.
+void TestWordRunView::drawsPastTheRowsIntoTheMargins()
+{
+    WordRunView view;
+    view.resize(700, 120);
+    view.setContentsMargins(200, 0, 200, 0);   // rows 300 px wide
+    view.setMode(WordRunView::Mode::tracking, false);
+    view.setAccentColor(QColor(0, 255, 0));
+    view.setWords({QStringLiteral("MMMMMMMMMMMMMMMM")}, 0);   // far wider than 300 px at 28 px
+    const QRectF box = view.wordRects().first();
+    QVERIFY2(box.left() < 200 && box.right() > 500, "the word is centred on the rows and wider than them");
+    QCOMPARE(box.center().x(), 350.0);
+    const QImage image = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    auto inkIn = [&](int x0, int x1) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = x0; x < x1; ++x)
+                count += image.pixelColor(x, y).alpha() > 128 && image.pixelColor(x, y).green() > 200;
+        return count;
+    };
+    QVERIFY(inkIn(0, 200) > 0);
+    QVERIFY(inkIn(500, 700) > 0);
+    QVERIFY(inkIn(200, 500) > 0);
+
+    // A change of margins lays the rows out again.
+    view.setContentsMargins(0, 0, 400, 0);
+    QCOMPARE(view.wordRects().first().center().x(), 150.0);
 }
 
 QTEST_MAIN(TestWordRunView)

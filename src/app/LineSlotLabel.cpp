@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 #include <list>
@@ -41,7 +42,9 @@ std::shared_ptr<const QTextDocument> buildDocument(const QString& html, int widt
     doc->setDefaultFont(font);
     QTextOption option = doc->defaultTextOption();
     option.setAlignment(QFlag(kAlignment));
-    option.setWrapMode(QTextOption::WordWrap);
+    // A word wider than the slot (a long URL, a run of CJK without breaks) is broken rather than cut off;
+    // a slot with no width at all has no room for any character, so it is left to overflow as a label does.
+    option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
     doc->setDefaultTextOption(option);
     doc->setDocumentMargin(0);
     doc->setTextWidth(width);
@@ -69,7 +72,56 @@ std::shared_ptr<const QTextDocument> cachedDocument(const QString& html, int wid
     return entries.front().doc;
 }
 
+int lineCountOf(const QTextDocument& doc)
+{
+    int lines = 0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        lines += block.layout() ? block.layout()->lineCount() : 0;
+    return lines;
+}
+
 } // namespace
+
+int LineSlotLabel::heightFor(const StyledText& text, int width, const QFont& font)
+{
+    const std::shared_ptr<const QTextDocument> doc = buildDocument(text.toHtml(), std::max(width, 0), font);
+    return int(std::ceil(doc->documentLayout()->documentSize().height()));
+}
+
+int LineSlotLabel::rowCount(const StyledText& text, int width, const QFont& font)
+{
+    return lineCountOf(*buildDocument(text.toHtml(), std::max(width, 0), font));
+}
+
+StyledText LineSlotLabel::elidedToRows(const StyledText& text, int width, int maxRows, const QFont& font)
+{
+    if (text.runs.size() != 1 || !text.runs.first().hasAttributes || maxRows < 1)
+        return text;
+    width = std::max(width, 0);
+    const std::shared_ptr<const QTextDocument> doc = buildDocument(text.toHtml(), width, font);
+    const QTextBlock block = doc->begin();
+    if (lineCountOf(*doc) <= maxRows || !block.isValid() || block.layout()->lineCount() < maxRows)
+        return text;
+    const QTextLine last = block.layout()->lineAt(maxRows - 1);
+    QString kept = block.text().left(last.textStart() + last.textLength());
+    StyledText out = text;
+    // Drop one character at a time until the kept text and the ellipsis share the rows: usually one or
+    // two steps, a word's length at most.
+    for (int guard = 0; guard < 400 && !kept.isEmpty(); ++guard) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, kept);
+        finder.toEnd();
+        const qsizetype cut = finder.toPreviousBoundary();
+        kept.truncate(std::max<qsizetype>(cut, 0));
+        QString trimmed = kept;
+        while (!trimmed.isEmpty() && trimmed.back().isSpace())
+            trimmed.chop(1);
+        out.runs.first().text = trimmed + QChar(0x2026);
+        if (lineCountOf(*buildDocument(out.toHtml(), width, font)) <= maxRows)
+            return out;
+    }
+    out.runs.first().text = QString(QChar(0x2026));
+    return out;
+}
 
 LineSlotLabel::LineSlotLabel(QWidget* parent) : QLabel(parent)
 {

@@ -23,6 +23,15 @@ public:
     // The document as shown at the current width (laid out on demand).
     const QTextDocument* document() const;
 
+    // The height a text takes as a slot of this width shows it (wrapped at word boundaries, and inside a
+    // word only where the word alone is wider than the slot, so no character is ever pushed out).
+    static int heightFor(const StyledText& text, int width, const QFont& font);
+    // The number of rows the text wraps into at this width.
+    static int rowCount(const StyledText& text, int width, const QFont& font);
+    // The text cut so that it takes at most maxRows rows, ending in "…" where anything was cut. Texts of
+    // one styled run only (the past and next lines); others come back unchanged.
+    static StyledText elidedToRows(const StyledText& text, int width, int maxRows, const QFont& font);
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

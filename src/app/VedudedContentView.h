@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppStage.h"
+#include "app/LineStackPlan.h"
 #include "app/LineStyle.h"
 #include "speech/RecognizerChoice.h"
 #include "speech/Transcriber.h"
@@ -77,6 +78,8 @@ public:
     using QWidget::update;
     void update();
     StyledText styled(const QString& text, LineStyle style) const;
+    // The current line in its look, at the size it is shown at (smaller than effectiveFontSize() only
+    // when the window cannot hold it otherwise).
     StyledText styledCurrent(const QString& text, int wordIdx) const;
     double effectiveFontSize() const;
     bool shouldUseWordRun() const;
@@ -117,6 +120,8 @@ public:
     StyledText lineText(int slot) const { return m_lineTexts[slot]; }
     WordRunView* currentRun() const { return m_currentRun; }
     ControlBar* controlBar() const { return m_controlBar; }
+    QWidget* topBar() const;
+    QWidget* toolbar() const { return m_toolStack; }
     QString stageLabelText() const;
     QColor stageLabelColor() const;
     QColor recDotColor() const;
@@ -134,6 +139,8 @@ public:
     QString captureSymbolName() const { return m_captureSymbol; }
     QColor captureTint() const { return m_captureTint; }
     int layoutRefreshCount() const { return m_layoutRefreshCount; }
+    double currentLineFontSize() const { return m_currentFontSize; }
+    const LineStackPlan& lineStackPlan() const { return m_plan; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -160,6 +167,10 @@ private:
     void handleEditorSave(const Script& script);
     QString currentLineText() const;
     void layoutLineStack();
+    void placeChrome();
+    int currentLineHeightAt(double size, bool asRun) const;
+    void applyCurrentLineText();
+    StyledText styledCurrentAt(const QString& text, int wordIdx, double size) const;
     void refreshLines();   // update() without repainting the whole view
     static std::unique_ptr<Transcriber> makeDefaultTranscriber(RecognizerChoice::Engine engine,
                                                                const ASRCredentials& credentials);
@@ -199,7 +210,21 @@ private:
     double m_levelFillWidth = 0;
     double m_progressFillWidth = 0;
     double m_lastLayoutHeight = 0;
-    bool m_runWanted = false;   // the current line is shown word by word (when there is room)
+    bool m_runWanted = false;   // the current line is shown word by word
+    bool m_runFallback = false;   // it has words, but not even the smallest type lets the run hold them
+    bool m_lineLabelIsReserve = false;   // the current slot only reserves the run's room
+    double m_lineFontSize = 0;      // the size the slots were made at
+    double m_currentFontSize = 0;   // the size the current line is shown at
+    QString m_promptText;           // the current slot's text when the script has no lines
+    WordRunView* m_measureRun = nullptr;
+    LineStackPlan m_plan;
+    struct SideMemo {
+        QString html;
+        int width = -1;
+        StyledText shown;
+        int height = 0;
+    };
+    SideMemo m_sideMemo[5][2];
 
     double m_cornerRadius = 16;
     QString m_captureSymbol;

@@ -4,6 +4,7 @@
 #include "app/BreathingDot.h"
 #include "app/FadeWidget.h"
 #include "app/LineSlotLabel.h"
+#include "app/LineStackPlan.h"
 #include "app/RoundedBar.h"
 #include "app/TintedLabel.h"
 #include "app/VedudedApp.h"
@@ -27,6 +28,8 @@ namespace {
 
 constexpr double kBarWidth = 120;
 constexpr double kLineSpacing = 4;
+// The smallest type the current line is shrunk to (logical pixels); still readable at arm's length.
+constexpr double kMinCurrentFontSize = 10;
 
 QColor white(double alpha)
 {
@@ -80,6 +83,9 @@ void VedudedContentView::setupUI()
     m_currentRun = new WordRunView(this);
     m_currentRun->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_currentRun->hide();
+    // Never shown: measures the current words at the sizes the layout tries.
+    m_measureRun = new WordRunView(this);
+    m_measureRun->hide();
     // The run covers the current line's slot exactly, wherever the slot moves.
     m_lineLabels[2]->installEventFilter(this);
 
@@ -134,9 +140,14 @@ StyledText VedudedContentView::styled(const QString& text, LineStyle style) cons
 
 StyledText VedudedContentView::styledCurrent(const QString& text, int wordIdx) const
 {
+    return styledCurrentAt(text, wordIdx, m_currentFontSize > 0 ? m_currentFontSize : effectiveFontSize());
+}
+
+StyledText VedudedContentView::styledCurrentAt(const QString& text, int wordIdx, double size) const
+{
     if (text.isEmpty())
         return StyledText::blank();
-    const QFont font = presentationFont(effectiveFontSize(), QFont::DemiBold);
+    const QFont font = presentationFont(size, QFont::DemiBold);
     const QColor accentColor = accent();
     StyledText out;
     out.lineSpacing = kLineSpacing;
@@ -169,7 +180,7 @@ QString VedudedContentView::currentLineText() const
 {
     const qsizetype n = m_currentScript.lines.size();
     if (n == 0)
-        return {};
+        return m_promptText;
     const qsizetype i = std::max<qsizetype>(std::min<qsizetype>(m_currentIndex, n - 1), 0);
     return m_currentScript.lines.at(i);
 }
@@ -192,10 +203,15 @@ void VedudedContentView::refreshLines()
     const qsizetype n = lines.size();
     auto line = [&](qsizetype k) { return k >= 0 && k < n ? lines.at(k) : QString(); };
 
+    // The size every slot is made at; the current line may be shown smaller when the window cannot hold it.
+    const double x = effectiveFontSize();
+    m_lineFontSize = x;
+    m_currentFontSize = x;
+    m_runFallback = false;
+    m_promptText.clear();
     if (n > 0) {
         const qsizetype i = std::max<qsizetype>(std::min<qsizetype>(m_currentIndex, n - 1), 0);
-        // Both come from the settings; read them once for the five slots.
-        const double x = effectiveFontSize();
+        // It comes from the settings; read it once for the five slots.
         const QColor accentColor = accent();
         setLabelText(0, styledLine(line(i - 2), LineStyle::past, x, accentColor));
         setLabelText(1, styledLine(line(i - 1), LineStyle::past, x, accentColor));
@@ -206,6 +222,7 @@ void VedudedContentView::refreshLines()
             StyledText reserve;
             reserve.runs.append({line(i), presentationFont(x, QFont::DemiBold), Qt::transparent, true});
             setLabelText(2, reserve);
+            m_lineLabelIsReserve = true;
             m_runWanted = true;
             // Both rebuild or restyle every word; the words of the new line are set just below anyway.
             if (m_currentRun->fontSize() != x)
@@ -216,23 +233,28 @@ void VedudedContentView::refreshLines()
             for (const Word& w : *m_currentScript.rhythm->segments.at(m_currentIndex).words)
                 words.append(w.text);
             m_currentRun->setWords(words, m_currentWordIndex);
+            m_measureRun->setWords(words, -1);
         } else {
             m_runWanted = false;
+            m_lineLabelIsReserve = false;
             setLabelText(2, styledCurrent(line(i), m_currentWordIndex));
         }
     } else {
         m_runWanted = false;
+        m_lineLabelIsReserve = false;
         setLabelText(0, styled({}, LineStyle::past));
         switch (m_stage.kind) {
         case AppStage::Kind::aligning:
             setLabelText(1, styled({}, LineStyle::past));
-            setLabelText(2, styled(L(L10nKey::promptAligning), LineStyle::current));
+            m_promptText = L(L10nKey::promptAligning);
+            setLabelText(2, styled(m_promptText, LineStyle::current));
             setLabelText(3, styled({}, LineStyle::next));
             setLabelText(4, styled({}, LineStyle::past));
             break;
         case AppStage::Kind::recording:
             setLabelText(1, styled(L(L10nKey::promptRecordingNow), LineStyle::next));
-            setLabelText(2, styled(L(L10nKey::promptSpeakToMic), LineStyle::current));
+            m_promptText = L(L10nKey::promptSpeakToMic);
+            setLabelText(2, styled(m_promptText, LineStyle::current));
             setLabelText(3, styled(L(L10nKey::promptThenTapStop), LineStyle::next));
             setLabelText(4, styled(L(L10nKey::promptAiWillProcess), LineStyle::past));
             break;
@@ -240,7 +262,8 @@ void VedudedContentView::refreshLines()
         case AppStage::Kind::playing:
         case AppStage::Kind::error:
             setLabelText(1, styled({}, LineStyle::past));
-            setLabelText(2, styled(L(L10nKey::promptTapToStart), LineStyle::current));
+            m_promptText = L(L10nKey::promptTapToStart);
+            setLabelText(2, styled(m_promptText, LineStyle::current));
             setLabelText(3, styled(L(L10nKey::promptSayItOut), LineStyle::next));
             setLabelText(4, styled({}, LineStyle::past));
             break;
@@ -332,7 +355,7 @@ void VedudedContentView::handleTick(int segmentIndex, int wordIndex)
     } else if (wordIndex != oldWord) {
         // Whether the run is in use, not whether there is room to show it: a hidden run keeps up.
         if (!m_runWanted)
-            setLabelText(2, styledCurrent(currentLineText(), wordIndex));
+            setLabelText(2, styledCurrent(currentLineText(), m_runFallback ? -1 : wordIndex));
         else
             m_currentRun->setCurrent(wordIndex, true);
     }
@@ -426,35 +449,108 @@ void VedudedContentView::resizeEvent(QResizeEvent* event)
         update();
         placeCurrentRun();
     }
-    if (h < 160) {
-        m_cornerRadius = std::max(h / 20, 6.0);
-        const double a = h < 130 ? 0 : 1;
-        m_topBar->setAlpha(a);
-        if (h < 130) {
-            m_barsAnimation->stop();
-            m_levelBar->setAlpha(0);
-            m_progressBar->setAlpha(0);
-        }
-        m_stageLabel->setAlpha(a);
-        m_titleLabel->setAlpha(a);
-        m_recDot->setAlpha(a);
-    } else {
-        m_cornerRadius = 16;
-        m_topBar->setAlpha(1);
-        m_stageLabel->setAlpha(1);
-        m_titleLabel->setAlpha(1);
-        m_recDot->setAlpha(1);
-    }
+    // Which controls stay is the line stack's choice (layoutLineStack); the corners follow the height.
+    m_cornerRadius = h < 160 ? std::max(h / 20, 6.0) : 16;
     QWidget::update();
 }
 
 void VedudedContentView::layoutSubviews()
 {
+    layoutLineStack();
+}
+
+int VedudedContentView::currentLineHeightAt(double size, bool asRun) const
+{
+    const int width = lineStackWidth(this->width());
+    const QFont& font = m_lineLabels[2]->font();
+    if (!asRun)
+        return LineSlotLabel::heightFor(styledCurrentAt(currentLineText(), -1, size), width, font);
+    // The run breaks only between words: a word wider than the slot cannot be shown whole.
+    const QFontMetricsF metrics(WordRunView::wordFont(size));
+    for (const QString& word : m_measureRun->words()) {
+        if (std::ceil(metrics.horizontalAdvance(word)) + 2 > width)
+            return -1;
+    }
+    if (m_measureRun->fontSize() != size)
+        m_measureRun->setFontSize(size);
+    StyledText reserve;
+    reserve.lineSpacing = kLineSpacing;
+    reserve.runs.append({currentLineText(), presentationFont(size, QFont::DemiBold), Qt::transparent, true});
+    return std::max(LineSlotLabel::heightFor(reserve, width, font),
+                    int(std::ceil(m_measureRun->contentHeightForWidth(width))));
+}
+
+void VedudedContentView::layoutLineStack()
+{
     const int w = width();
     const int h = height();
+    const int stackWidth = lineStackWidth(w);
+
+    LineStackInput input;
+    input.width = w;
+    input.height = h;
+    input.controlBarHeight = ControlBar::barHeight;
+    input.fontSize = m_lineFontSize;
+    input.minFontSize = kMinCurrentFontSize;
+    // The labels' own texts at the size they were made at are measured through their cached layout.
+    input.currentHeight = [&](double size) {
+        if (!m_runWanted && !m_lineLabelIsReserve && size == m_currentFontSize)
+            return m_lineLabels[2]->heightForWidth(stackWidth);
+        return currentLineHeightAt(size, m_runWanted);
+    };
+    input.sideHeight = [&](int slot, int rows) {
+        SideMemo& memo = m_sideMemo[slot][rows - 1];
+        const QString html = m_lineTexts[slot].toHtml();
+        if (memo.width != stackWidth || memo.html != html) {
+            memo.width = stackWidth;
+            memo.html = html;
+            memo.shown = LineSlotLabel::elidedToRows(m_lineTexts[slot], stackWidth, rows, m_lineLabels[slot]->font());
+            memo.height = LineSlotLabel::heightFor(memo.shown, stackWidth, m_lineLabels[slot]->font());
+        }
+        return memo.height;
+    };
+
+    LineStackPlan plan = planLineStack(input);
+    if (m_runWanted && !plan.currentFits) {
+        // Not even the smallest type lets the run hold every word: show the line as wrapped text instead.
+        m_runWanted = false;
+        m_runFallback = true;
+        plan = planLineStack(input);
+    }
+    m_plan = plan;
+
+    // The current line at the size that fits.
+    if (plan.currentFontSize != m_currentFontSize || (m_runFallback && !m_runWanted && m_lineLabelIsReserve)) {
+        m_currentFontSize = plan.currentFontSize;
+        applyCurrentLineText();
+    }
+
+    for (int i = 0; i < 5; ++i) {
+        m_lineLabels[i]->setVisible(plan.shown[i]);
+        if (!plan.shown[i])
+            continue;
+        if (i != 2) {
+            input.sideHeight(i, plan.sideRows);
+            static_cast<LineSlotLabel*>(m_lineLabels[i])->setStyledText(m_sideMemo[i][plan.sideRows - 1].shown);
+        }
+        m_lineLabels[i]->setGeometry(plan.slotRects[i]);
+    }
+    m_currentRun->setVisible(m_runWanted && plan.shown[2]);
+    placeCurrentRun();
+    placeChrome();
+}
+
+void VedudedContentView::placeChrome()
+{
+    const int w = width();
+    const int h = height();
+    const LineStackPlan& plan = m_plan;
 
     const QSize toolSize = m_toolStack->sizeHint();
     m_toolStack->setGeometry(w - 12 - toolSize.width(), 10, toolSize.width(), toolSize.height());
+    m_toolStack->setVisible(plan.topBarShown());
+    m_topBar->setVisible(plan.topBarShown());
+    m_topBar->setAlpha(plan.topBarShown() ? 1 : 0);
 
     const int topBarWidth = std::max(0, m_toolStack->x() - 12 - 20);
     m_topBar->setGeometry(20, 16, topBarWidth, 22);
@@ -472,74 +568,34 @@ void VedudedContentView::layoutSubviews()
     const int titleWidth = std::max(0, std::min(titleSize.width(), barX - 8 - titleX));
     m_titleLabel->setGeometry(titleX, midY - titleSize.height() / 2, titleWidth, titleSize.height());
 
-    m_controlBar->setGeometry(14, h - 36 - ControlBar::barHeight, std::max(0, w - 28), ControlBar::barHeight);
+    m_controlBar->setVisible(plan.controlBarShown());
+    m_controlBar->setGeometry(14, plan.controlBarY, std::max(0, w - 28), ControlBar::barHeight);
 
+    m_bottomHint->setVisible(plan.hintShown());
     const QSize hintSize = m_bottomHint->sizeHint();
     const int hintTop = m_controlBar->geometry().bottom() + 1 + 8;
     const int hintHeight = std::max(0, std::min(hintSize.height(), h - 10 - hintTop));
     const int hintWidth = std::min(hintSize.width(), w);
     m_bottomHint->setGeometry((w - hintWidth) / 2, hintTop, hintWidth, hintHeight);
-
-    layoutLineStack();
 }
 
-void VedudedContentView::layoutLineStack()
+void VedudedContentView::applyCurrentLineText()
 {
-    const int w = width();
-    const int h = height();
-    const int stackWidth = std::max(0, w - 64);
-    int heights[5];
-    for (int i = 0; i < 5; ++i) {
-        QLabel* label = m_lineLabels[i];
-        // At most two text lines per slot; the tallest font of the slot sets the line height.
-        double lineHeight = 0;
-        for (const StyledRun& run : m_lineTexts[i].runs)
-            lineHeight = std::max(lineHeight, QFontMetricsF(run.hasAttributes ? run.font : label->font()).lineSpacing());
-        const int twoLines = int(std::ceil(2 * lineHeight + m_lineTexts[i].lineSpacing));
-        const int wanted = label->heightForWidth(stackWidth);
-        heights[i] = std::max(0, wanted > 0 ? std::min(wanted, twoLines) : twoLines / 2);
-    }
-    // The word run draws over the current slot and may need taller rows than the label it covers.
-    if (m_runWanted)
-        heights[2] = std::max(heights[2], int(std::ceil(m_currentRun->contentHeightForWidth(stackWidth))));
-
-    // The stack must stay clear of the top bar and the control bar. When the band between them is too
-    // short for all five slots, the outer pairs go first, then the current line itself.
-    const int topLimit = 16 + 22 + 20;
-    const int bottomLimit = (h - 36 - ControlBar::barHeight) - 32;
-    const int band = bottomLimit - topLimit;
-    static constexpr int kShownFrom[5] = {2, 1, 0, 1, 2};   // a slot is shown while `depth` >= this
-    auto stackHeight = [&](int depth) {
-        int total = 0;
-        int count = 0;
-        for (int i = 0; i < 5; ++i) {
-            if (kShownFrom[i] <= depth) {
-                total += heights[i];
-                ++count;
-            }
+    if (m_runWanted) {
+        StyledText reserve;
+        reserve.lineSpacing = kLineSpacing;
+        reserve.runs.append({currentLineText(), presentationFont(m_currentFontSize, QFont::DemiBold), Qt::transparent, true});
+        setLabelText(2, reserve);
+        m_lineLabelIsReserve = true;
+        if (m_currentRun->fontSize() != m_currentFontSize) {
+            m_currentRun->setFontSize(m_currentFontSize);
+            // A new size rebuilds the words in their first look; give them their look for the current word.
+            m_currentRun->setAccentColor(accent());
         }
-        return total + 10 * std::max(0, count - 1);
-    };
-    int depth = 2;
-    while (depth >= 0 && stackHeight(depth) > band)
-        --depth;
-
-    const int total = depth >= 0 ? stackHeight(depth) : 0;
-    int y = (h / 2 - 6) - total / 2;
-    if (y + total > bottomLimit)
-        y = bottomLimit - total;
-    if (y < topLimit)
-        y = topLimit;
-    for (int i = 0; i < 5; ++i) {
-        const bool shown = kShownFrom[i] <= depth;
-        m_lineLabels[i]->setVisible(shown);
-        if (!shown)
-            continue;
-        m_lineLabels[i]->setGeometry(32, y, stackWidth, heights[i]);
-        y += heights[i] + 10;
+        return;
     }
-    m_currentRun->setVisible(m_runWanted && depth >= 0);
-    placeCurrentRun();
+    m_lineLabelIsReserve = false;
+    setLabelText(2, styledCurrentAt(currentLineText(), m_runFallback ? -1 : m_currentWordIndex, m_currentFontSize));
 }
 
 void VedudedContentView::placeCurrentRun()
@@ -565,6 +621,7 @@ bool VedudedContentView::eventFilter(QObject* watched, QEvent* event)
 // --- read access ----------------------------------------------------------------------------------
 
 QLabel* VedudedContentView::lineLabel(int slot) const { return m_lineLabels[slot]; }
+QWidget* VedudedContentView::topBar() const { return m_topBar; }
 QString VedudedContentView::stageLabelText() const { return m_stageLabel->text(); }
 QColor VedudedContentView::stageLabelColor() const { return m_stageLabel->color(); }
 QColor VedudedContentView::recDotColor() const { return m_recDot->color(); }

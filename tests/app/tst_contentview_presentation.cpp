@@ -130,17 +130,22 @@ void TestContentViewPresentation::slotsShowLinesAsTyped()
     view.resize(620, 408);
     view.setCurrentScript(script);
 
+    // A side line may end early in "…" when it has more rows than its slot keeps; what it shows is its own.
+    auto sideShows = [&](int slot) {
+        const QString shown = shownText(view.lineLabel(slot));
+        return shown == line || (shown.endsWith(QChar(0x2026)) && line.startsWith(shown.chopped(1)));
+    };
     QCOMPARE(shownText(view.lineLabel(2)), QStringLiteral("first"));
-    QCOMPARE(shownText(view.lineLabel(3)), line);   // next line
+    QVERIFY(sideShows(3));   // next line
     view.nextLine();
     QCOMPARE(shownText(view.lineLabel(2)), line);   // current line, accent style
     QCOMPARE(shownText(view.lineLabel(1)), QStringLiteral("first"));
     view.nextLine();
-    QCOMPARE(shownText(view.lineLabel(1)), line);   // past line
+    QVERIFY(sideShows(1));   // past line
     // An empty slot still holds one space, so it keeps its height.
     QCOMPARE(shownText(view.lineLabel(3)), QStringLiteral(" "));
     // The slot names its line for accessibility as plain text, not as markup.
-    QCOMPARE(view.lineLabel(1)->text(), line);
+    QCOMPARE(view.lineLabel(1)->text(), shownText(view.lineLabel(1)));
 }
 
 void TestContentViewPresentation::slotDrawsLikeRichTextLabel_data()

@@ -190,7 +190,8 @@ void TestContentViewFit::currentLineIsWhole()
     QRect ink;
     if (asRun) {
         QCOMPARE(run->words(), wordsOf(line));
-        QCOMPARE(run->geometry(), slot->geometry());
+        // The run lays its rows out in the slot (it may span the panel to draw past it).
+        QCOMPARE(run->contentsRect().translated(run->pos()), slot->geometry());
         for (const QRectF& r : run->wordRects())
             ink |= r.toAlignedRect().translated(run->pos());
     } else {
@@ -221,7 +222,8 @@ void TestContentViewFit::currentLineIsWhole()
         alone.setAccentColor(run->accentColor());
         alone.setFontSize(run->fontSize());
         alone.setWords(run->words(), -1);
-        alone.resize(run->width(), int(alone.contentHeightForWidth(run->width())) + 40);
+        alone.setContentsMargins(run->contentsMargins());
+        alone.resize(run->width(), int(alone.contentHeightForWidth(run->contentsRect().width())) + 40);
         reference = panelImage(alone.size());
         alone.render(&reference, {}, {}, QWidget::DrawChildren);
         reference = overBlack(reference);

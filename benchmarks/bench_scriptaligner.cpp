@@ -1,6 +1,6 @@
 // Aligning a two-minute take (300 words at 150 a minute) to its script, for scripts from the take's own
-// length up to a long one the take covers only the start of. Memory stays linear in the two lengths
-// (Hirschberg), so the long script costs time in proportion, not a quadratic table.
+// length up to a long one the take covers only the start of. Memory grows with take * sqrt(script)
+// (checkpointed rows), so the long script costs time in proportion, not a quadratic table.
 // Counters: lineStartErrMaxMs / lineStartErrMeanMs compare each reached line's start with the time its
 // first word was really said, on a take with 10 % misheard, 5 % skipped and 5 % added words.
 #include "speech/ScriptAligner.h"

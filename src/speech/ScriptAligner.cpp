@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -128,124 +130,159 @@ std::vector<Unit> unitsOf(const QString& line, int lineIndex, int& tokenCounter)
     return units;
 }
 
-// ---- Alignment: Needleman-Wunsch scores, Hirschberg's split for linear memory ------------------------------
+// ---- Alignment: Gotoh's affine gaps, with checkpointed rows for memory O(m * sqrt(n)) -------------------------
 
 constexpr int matchScore = 2;
 // A match of two word beginnings counts a little more, so that of equally good alignments the one that keeps
 // heard words on script words wins (a heard "second" is not begun on the "s" of a skipped "first").
 constexpr int wordStartBonus = 1;
 constexpr int mismatchScore = -1;
-constexpr int gapScore = -1;
-// Blocks up to this many cells are solved directly with a full trace (256 KiB of scores).
-constexpr size_t directCells = size_t(1) << 16;
+constexpr int insertScore = -1;   // a heard character the script does not have
+// Script characters left out: opening a run costs more than a few matches gain, so the heard text is not
+// spread thinly over a long script (every script character not read is left out anyway; only the runs
+// differ): a jump must pair at least three more characters than staying would.
+constexpr int skipOpenScore = -8;
+constexpr int skipExtendScore = -1;
+constexpr int minusInfinity = -(1 << 29);
 
 class Aligner {
 public:
-    // Characters with bit 31 set begin a word.
+    // Characters with bit 31 set begin a word. pairOf[i] becomes the heard index paired with script i, or -1.
     Aligner(const std::vector<char32_t>& a, const std::vector<char32_t>& b, std::vector<int>& pairOf)
         : m_a(a), m_b(b), m_pairOf(pairOf)
     {
     }
 
-    void run() { solve(0, int(m_a.size()), 0, int(m_b.size())); }
+    void run()
+    {
+        const int n = int(m_a.size());
+        const int m = int(m_b.size());
+        if (n == 0 || m == 0)
+            return;
+        // Rows are kept every `stride` script characters; a block between two is recomputed with its trace.
+        const int stride = std::max(64, int(std::sqrt(double(n))));
+        const size_t w = size_t(m) + 1;
+        std::vector<int> checkpoints;   // (H, E) per kept row
+        std::vector<int> h(w), e(w), hPrev(w), ePrev(w);
+        initialRow(h, e);
+        for (int i = 0; i <= n; ++i) {
+            if (i > 0) {
+                std::swap(h, hPrev);
+                std::swap(e, ePrev);
+                step(i, hPrev, ePrev, h, e, nullptr);
+            }
+            if (i % stride == 0 && i < n) {
+                checkpoints.insert(checkpoints.end(), h.begin(), h.end());
+                checkpoints.insert(checkpoints.end(), e.begin(), e.end());
+            }
+        }
+        // Trace back block by block from the end.
+        int j = m;
+        bool inSkip = e[size_t(m)] >= h[size_t(m)];
+        std::vector<std::uint8_t> trace;
+        for (int blockStart = ((n - 1) / stride) * stride; blockStart >= 0; blockStart -= stride) {
+            const int blockEnd = std::min(n, blockStart + stride);
+            const size_t rows = size_t(blockEnd - blockStart);
+            trace.assign(rows * w, 0);
+            const size_t at = size_t(blockStart / stride) * 2 * w;
+            std::copy_n(checkpoints.begin() + std::ptrdiff_t(at), w, hPrev.begin());
+            std::copy_n(checkpoints.begin() + std::ptrdiff_t(at + w), w, ePrev.begin());
+            for (int i = blockStart + 1; i <= blockEnd; ++i) {
+                step(i, hPrev, ePrev, h, e, &trace[size_t(i - blockStart - 1) * w]);
+                std::swap(h, hPrev);
+                std::swap(e, ePrev);
+            }
+            int i = blockEnd;
+            while (i > blockStart) {
+                const std::uint8_t t = trace[size_t(i - blockStart - 1) * w + size_t(j)];
+                if (inSkip) {
+                    inSkip = (t & eFromE) != 0;   // the run goes on above, or opened from H above
+                    --i;
+                    continue;
+                }
+                if (j == 0) {   // the first column is reached only by leaving script characters out
+                    inSkip = true;
+                    continue;
+                }
+                switch (t & hSource) {
+                case diagFromH:
+                case diagFromE:
+                    m_pairOf[size_t(i - 1)] = j - 1;
+                    inSkip = (t & hSource) == diagFromE;
+                    --i;
+                    --j;
+                    break;
+                default:   // from the left, in this row
+                    inSkip = (t & hSource) == leftFromE;
+                    --j;
+                    break;
+                }
+            }
+        }
+    }
 
 private:
+    static constexpr std::uint8_t diagFromH = 0, diagFromE = 1, leftFromH = 2, leftFromE = 3, hSource = 3,
+                                  eFromE = 4;
+
     static int pairScore(char32_t x, char32_t y)
     {
         if (((x ^ y) & ~wordStart) != 0)
             return mismatchScore;
         return (x & y & wordStart) ? matchScore + wordStartBonus : matchScore;
     }
-    int score(int i, int j) const { return pairScore(m_a[size_t(i)], m_b[size_t(j)]); }
 
-    // Last row of the scores of a[a0,a1) against b[b0,b1); backwards, row[k] scores against the last k
-    // characters of b[b0,b1) from the ends.
-    void lastRow(int a0, int a1, int b0, int b1, bool backwards, std::vector<int>& row) const
+    void initialRow(std::vector<int>& h, std::vector<int>& e) const
     {
-        const int m = b1 - b0;
-        row.resize(size_t(m) + 1);
-        for (int j = 0; j <= m; ++j)
-            row[size_t(j)] = j * gapScore;
-        const int count = a1 - a0;
-        for (int r = 0; r < count; ++r) {
-            const char32_t ca = m_a[size_t(backwards ? a1 - 1 - r : a0 + r)];
-            int diag = row[0];
-            row[0] += gapScore;
-            for (int j = 1; j <= m; ++j) {
-                const char32_t cb = m_b[size_t(backwards ? b1 - j : b0 + j - 1)];
-                const int up = row[size_t(j)];
-                const int s = diag + pairScore(ca, cb);
-                diag = up;
-                row[size_t(j)] = std::max({s, up + gapScore, row[size_t(j) - 1] + gapScore});
-            }
+        for (size_t j = 0; j < h.size(); ++j) {
+            h[j] = int(j) * insertScore;
+            e[j] = minusInfinity;
         }
     }
 
-    void direct(int a0, int a1, int b0, int b1)
+    // Row i (script character i-1) from row i-1. H: the path's last move paired or inserted; E: it left the
+    // script character out. Ties go to leaving out, so pairs sit as early as they can.
+    void step(int i, const std::vector<int>& hPrev, const std::vector<int>& ePrev, std::vector<int>& h,
+              std::vector<int>& e, std::uint8_t* trace) const
     {
-        const int n = a1 - a0;
-        const int m = b1 - b0;
-        const size_t w = size_t(m) + 1;
-        std::vector<int> h(w * (size_t(n) + 1));
-        for (int j = 0; j <= m; ++j)
-            h[size_t(j)] = j * gapScore;
-        for (int i = 1; i <= n; ++i) {
-            h[size_t(i) * w] = i * gapScore;
-            for (int j = 1; j <= m; ++j) {
-                const int s = h[size_t(i - 1) * w + size_t(j - 1)] + score(a0 + i - 1, b0 + j - 1);
-                const int up = h[size_t(i - 1) * w + size_t(j)] + gapScore;
-                const int left = h[size_t(i) * w + size_t(j - 1)] + gapScore;
-                h[size_t(i) * w + size_t(j)] = std::max({s, up, left});
+        const size_t w = h.size();
+        const char32_t ca = m_a[size_t(i - 1)];
+        e[0] = std::max(hPrev[0] + skipOpenScore, ePrev[0] + skipExtendScore);
+        h[0] = minusInfinity;
+        if (trace)
+            trace[0] = ePrev[0] + skipExtendScore >= hPrev[0] + skipOpenScore ? eFromE : 0;
+        for (size_t j = 1; j < w; ++j) {
+            const int open = hPrev[j] + skipOpenScore;
+            const int extend = ePrev[j] + skipExtendScore;
+            e[j] = std::max(open, extend);
+            const int s = pairScore(ca, m_b[j - 1]);
+            const int dH = hPrev[j - 1] + s;
+            const int dE = ePrev[j - 1] + s;
+            const int lH = h[j - 1] + insertScore;
+            const int lE = e[j - 1] + insertScore;
+            int best = dE;
+            std::uint8_t src = diagFromE;
+            if (dH > best) {
+                best = dH;
+                src = diagFromH;
             }
-        }
-        int i = n;
-        int j = m;
-        while (i > 0 && j > 0) {
-            // On a tie a script character is left out rather than paired: pairs then sit as early as they
-            // can, so a heard word is matched to its own word, not spread onto a skipped word after it.
-            const int here = h[size_t(i) * w + size_t(j)];
-            if (here == h[size_t(i - 1) * w + size_t(j)] + gapScore) {
-                --i;
-            } else if (here == h[size_t(i - 1) * w + size_t(j - 1)] + score(a0 + i - 1, b0 + j - 1)) {
-                m_pairOf[size_t(a0 + i - 1)] = b0 + j - 1;
-                --i;
-                --j;
-            } else {
-                --j;
+            if (lE > best) {
+                best = lE;
+                src = leftFromE;
             }
-        }
-    }
-
-    void solve(int a0, int a1, int b0, int b1)
-    {
-        if (a1 <= a0 || b1 <= b0)
-            return;   // only gaps: nothing pairs
-        if (size_t(a1 - a0) * size_t(b1 - b0) <= directCells || a1 - a0 == 1) {
-            direct(a0, a1, b0, b1);
-            return;
-        }
-        const int mid = a0 + (a1 - a0) / 2;
-        lastRow(a0, mid, b0, b1, false, m_left);
-        lastRow(mid, a1, b0, b1, true, m_right);
-        const int m = b1 - b0;
-        int split = 0;
-        int best = m_left[0] + m_right[size_t(m)];
-        for (int j = 1; j <= m; ++j) {
-            const int s = m_left[size_t(j)] + m_right[size_t(m - j)];
-            if (s >= best) {   // the same tie rule as the direct trace: the later split
-                best = s;
-                split = j;
+            if (lH > best) {
+                best = lH;
+                src = leftFromH;
             }
+            h[j] = best;
+            if (trace)
+                trace[j] = std::uint8_t(src | (extend >= open ? eFromE : 0));
         }
-        solve(a0, mid, b0, b0 + split);
-        solve(mid, a1, b0 + split, b1);
     }
 
     const std::vector<char32_t>& m_a;
     const std::vector<char32_t>& m_b;
     std::vector<int>& m_pairOf;
-    std::vector<int> m_left;
-    std::vector<int> m_right;
 };
 
 // A word counts as heard when at least half its characters matched, and all of them for words of one or
@@ -371,6 +408,32 @@ ScriptAlignment align(const QStringList& lines, const QList<Segment>& recognized
     for (const Unit& u : units) {
         if (u.heard)
             lastReached = std::max(lastReached, u.line);
+    }
+    // A last line reached only by a stray word or two after lines not read at all is not where the take
+    // stopped: a word said at the end also stands somewhere further on in the script.
+    while (lastReached > 0) {
+        int heardHere = 0;
+        int counted = 0;
+        bool previousHeard = false;
+        for (const Unit& u : units) {
+            if (u.line == lastReached) {
+                heardHere += u.heard ? 1 : 0;
+                counted += u.norm.empty() ? 0 : 1;
+            } else if (u.line == lastReached - 1) {
+                previousHeard |= u.heard;
+            }
+        }
+        if (previousHeard || heardHere * 2 >= counted)
+            break;
+        for (Unit& u : units) {
+            if (u.line == lastReached)
+                u.heard = false;
+        }
+        lastReached = -1;
+        for (const Unit& u : units) {
+            if (u.heard)
+                lastReached = std::max(lastReached, u.line);
+        }
     }
     if (lastReached < 0) {
         result.unreachedLines = int(lines.size());

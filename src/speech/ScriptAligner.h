@@ -24,7 +24,7 @@ namespace ScriptAligner {
 QStringList lineWords(const QString& line);
 
 // Aligns the recognized words to the lines character by character over normalised text (case, width,
-// punctuation and spaces ignored), in memory linear in the two lengths. Chinese and Japanese graphemes
+// punctuation and spaces ignored), in memory O(take * sqrt(script)), time O(take * script). Chinese and Japanese graphemes
 // that together are exactly one recognized word become that one word. Segments carry the line's text;
 // confidence is the share of the line's words heard. Empty when no line was heard at all.
 ScriptAlignment align(const QStringList& lines, const QList<Segment>& recognized);

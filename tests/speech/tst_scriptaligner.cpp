@@ -117,6 +117,10 @@ void TestScriptAligner::alignsTakeToLines_data()
                                         << QStringList{};
     QTest::newRow("stopped early") << five << QStringList{"first line here", "second line follows", "third comes"}
                                    << QStringList{"first", "second", "third"} << QList<int>{2, 1, 0, 2} << QStringList{};
+    QTest::newRow("stopped early, last word said again later in the script")
+        << QStringList{"We breath every than.", "Slowly slowly again practice.", "Alone speech read carries.",
+                       "Place rhythm than of the carries."}
+        << QStringList{"we breath every um than"} << QStringList{"we"} << QList<int>{1, 0, 0, 3} << QStringList{};
     QTest::newRow("seven sentences over five lines")
         << five
         << QStringList{"first line", "here second", "line follows", "third comes next fourth", "is near", "the end", "fifth closes it"}

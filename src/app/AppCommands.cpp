@@ -1,5 +1,6 @@
 #include "app/AppCommands.h"
 
+#include "app/CaptionCommands.h"
 #include "app/CommandSet.h"
 #include "app/VedudedApp.h"
 #include "app/VedudedContentView.h"
@@ -51,6 +52,7 @@ void bindAppCommands(CommandSet& commands, VedudedApp& app)
     // >>> capture
     // <<< capture
     // >>> captions
+    bindCaptionCommands(commands, app);
     // <<< captions
     // >>> control
     // <<< control

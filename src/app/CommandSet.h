@@ -75,6 +75,9 @@ inline const QString quit = QStringLiteral("quit");
 // >>> capture
 // <<< capture
 // >>> captions
+inline const QString exportCaptions = QStringLiteral("exportCaptions");   // of the current script
+inline const QString importScript = QStringLiteral("importScript");       // asks for files
+inline const QString bringForward = QStringLiteral("bringForward");       // a second start sends this
 // <<< captions
 // >>> control
 // <<< control

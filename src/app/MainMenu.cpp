@@ -1,5 +1,6 @@
 #include "app/MainMenu.h"
 
+#include "app/CommandSet.h"
 #include "app/VedudedApp.h"
 #include "l10n/L10n.h"
 
@@ -98,6 +99,17 @@ void MainMenu::rebuild()
     addItem(fileMenu, L(L10nKey::menuNewScript), QKeySequence(Qt::CTRL | Qt::Key_N), "newScript");
     addItem(fileMenu, L(L10nKey::menuEditScript), QKeySequence(Qt::CTRL | Qt::Key_E), "editScript");
     addItem(fileMenu, L(L10nKey::menuSwitchScript), QKeySequence(Qt::CTRL | Qt::Key_O), "switchScript");
+    // >>> captions
+    fileMenu->addSeparator();
+    for (const auto& [key, command] : {std::pair{L10nKey::menuImportScript, Command::importScript},
+                                       std::pair{L10nKey::menuExportCaptions, Command::exportCaptions}}) {
+        QAction* action = fileMenu->addAction(L(key));
+        connect(action, &QAction::triggered, action, [app = QPointer<VedudedApp>(m_app), name = command] {
+            if (app)
+                app->commands().trigger(name, CommandSource::menu);
+        });
+    }
+    // <<< captions
 
     auto* viewMenu = new QMenu(L(L10nKey::menuView));
     addItem(viewMenu, L(L10nKey::menuFontIncrease), QKeySequence(Qt::CTRL | Qt::Key_Equal), "increaseFontMenu");

@@ -1,6 +1,7 @@
 #include "app/VedudedApp.h"
 
 #include "app/AppCommands.h"
+#include "app/CaptionCommands.h"
 #include "app/CommandSet.h"
 #include "app/MainMenu.h"
 #include "app/TransparentWindow.h"
@@ -160,6 +161,7 @@ void VedudedApp::showMainWindow()
                 + QGuiApplication::platformName() + QStringLiteral("); the window stays visible to recordings"));
 
     m_window = window;
+    installScriptDrops(window, *this);
     window->show();
     window->raise();
     window->activateWindow();

@@ -71,6 +71,8 @@ public:
     void editScript();
     void switchScript();   // opens the editor, whose sidebar does the switching
     void deleteScript();
+    // Shows script from its first line (an imported one, a saved one).
+    void makeCurrent(const Script& script);
 
     // --- presentation -------------------------------------------------------------------------
     // Refills the five line slots and the word run from the stage, script and indices, then repaints.
@@ -163,7 +165,6 @@ private:
     void handleTick(int segmentIndex, int wordIndex);
     void playByRhythm();
     void cancelTake();
-    void makeCurrent(const Script& script);
     void handleEditorSave(const Script& script);
     QString currentLineText() const;
     void layoutLineStack();

@@ -25,6 +25,8 @@ constexpr auto language = QLatin1StringView("language");
 constexpr auto asrEngine = QLatin1StringView("asr.engine");
 // <<< scriptalign
 // >>> captions
+constexpr auto captionsExportFolder = QLatin1StringView("captions/exportFolder");
+constexpr auto captionsImportFolder = QLatin1StringView("captions/importFolder");
 // <<< captions
 // >>> control
 // <<< control
@@ -220,6 +222,25 @@ QString UserSettings::asrEngineKey()
 }
 // <<< scriptalign
 // >>> captions
+QString UserSettings::captionsExportFolder() const
+{
+    return stored(Key::captionsExportFolder).toString();
+}
+
+void UserSettings::setCaptionsExportFolder(const QString& path)
+{
+    store(Key::captionsExportFolder, path);
+}
+
+QString UserSettings::captionsImportFolder() const
+{
+    return stored(Key::captionsImportFolder).toString();
+}
+
+void UserSettings::setCaptionsImportFolder(const QString& path)
+{
+    store(Key::captionsImportFolder, path);
+}
 // <<< captions
 // >>> control
 // <<< control

@@ -48,6 +48,11 @@ public:
     static QString asrEngineKey();   // "asr.engine"
     // <<< scriptalign
     // >>> captions
+    // Folders the caption export and the script import dialogs opened last (empty: never used).
+    QString captionsExportFolder() const;
+    void setCaptionsExportFolder(const QString& path);
+    QString captionsImportFolder() const;
+    void setCaptionsImportFolder(const QString& path);
     // <<< captions
     // >>> control
     // <<< control

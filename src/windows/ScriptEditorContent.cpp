@@ -3,7 +3,10 @@
 #include "l10n/L10n.h"
 #include "log/LumoraLogger.h"
 #include "model/ScriptStore.h"
+#include "windows/CaptionExportDialog.h"
+#include "windows/FileDropFilter.h"
 #include "windows/ScriptEditorColors.h"
+#include "windows/ScriptImportDialog.h"
 #include "windows/ScriptEditorText.h"
 #include "windows/ScriptEditorTextView.h"
 #include "windows/ScriptEditorWindow.h"
@@ -209,6 +212,31 @@ void ScriptEditorContent::setupUI()
     m_deleteBtn->setStyleSheet(plainButton.arg(QStringLiteral("rgb(255, 69, 58)")).arg(5).arg(11).arg(10));
     connect(m_deleteBtn, &QPushButton::clicked, this, &ScriptEditorContent::deleteClicked);
 
+    m_exportCaptionsBtn = new QPushButton(this);
+    m_exportCaptionsBtn->setObjectName(QStringLiteral("exportCaptionsBtn"));
+    m_exportCaptionsBtn->setFont(windowSystemFont(11, QFont::Normal));
+    m_exportCaptionsBtn->setFocusPolicy(Qt::NoFocus);
+    m_exportCaptionsBtn->setStyleSheet(plainButton.arg(QStringLiteral("rgba(255, 255, 255, 0.85)")).arg(5).arg(11).arg(8)
+                                       + QStringLiteral("QPushButton:disabled { color: rgba(255, 255, 255, 0.3);"
+                                                        " background: rgba(255, 255, 255, 0.06); }"));
+    connect(m_exportCaptionsBtn, &QPushButton::clicked, this, &ScriptEditorContent::exportCaptionsClicked);
+
+    m_importBtn = new QPushButton(this);
+    m_importBtn->setObjectName(QStringLiteral("importBtn"));
+    m_importBtn->setFlat(true);
+    m_importBtn->setCursor(Qt::PointingHandCursor);
+    m_importBtn->setFocusPolicy(Qt::NoFocus);
+    m_importBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0 4px;"
+                                              " color: rgba(255, 255, 255, 0.5); font-size: 11px; }"
+                                              "QPushButton:hover { color: rgba(255, 255, 255, 0.8); }"
+                                              "QPushButton:pressed { color: rgba(255, 255, 255, 0.35); }"));
+    connect(m_importBtn, &QPushButton::clicked, this, &ScriptEditorContent::importClicked);
+
+    // Files dropped anywhere on the editor, the text area included, become new scripts.
+    const auto dropped = [this](const QStringList& paths) { importFiles(paths); };
+    FileDropFilter::install(this, dropped);
+    FileDropFilter::install(m_textView->viewport(), dropped);
+
     retranslate();
 }
 
@@ -219,6 +247,8 @@ void ScriptEditorContent::retranslate()
     m_saveBtn->setText(L(L10nKey::dialogSave));
     m_cancelBtn->setText(L(L10nKey::dialogCancel));
     m_deleteBtn->setText(L(L10nKey::dialogDelete));
+    m_exportCaptionsBtn->setText(L(L10nKey::editorExportCaptions));
+    m_importBtn->setText(L(L10nKey::editorImportScript));
     if (m_statsLabel->text().isEmpty())
         return;   // not loaded yet: loadScript fills the rest
     updateStats();
@@ -239,6 +269,9 @@ void ScriptEditorContent::resizeEvent(QResizeEvent*)
     const QSize plus(22, 22);
     m_newScriptBtn->setGeometry(sidebarWidth - 10 - plus.width(), headerCentreY - plus.height() / 2, plus.width(),
                                 plus.height());
+    const int importWidth = m_importBtn->sizeHint().width();
+    m_importBtn->setGeometry(m_newScriptBtn->x() - 2 - importWidth, headerCentreY - plus.height() / 2, importWidth,
+                             plus.height());
 
     const int left = sidebarWidth + margin, right = w - margin;
     m_titleField->setGeometry(left, margin, qMax(0, right - left), 36);
@@ -253,7 +286,11 @@ void ScriptEditorContent::resizeEvent(QResizeEvent*)
     const QSize badge = m_rhythmBadge->sizeHint();
     m_rhythmBadge->setGeometry(right - badge.width(), statsCentreY - badge.height() / 2, badge.width(),
                                badge.height());
-    m_statsLabel->setGeometry(left, statsTop, qMax(0, right - badge.width() - 8 - left), statsHeight);
+    const QSize exportSize(m_exportCaptionsBtn->sizeHint().width(), 22);
+    const int exportLeft = right - badge.width() - 8 - exportSize.width();
+    m_exportCaptionsBtn->setGeometry(exportLeft, statsCentreY - exportSize.height() / 2, exportSize.width(),
+                                     exportSize.height());
+    m_statsLabel->setGeometry(left, statsTop, qMax(0, exportLeft - 8 - left), statsHeight);
 
     const int buttonHeight = 30, saveWidth = 80, cancelWidth = 70;
     const int buttonTop = h - 14 - buttonHeight;
@@ -272,6 +309,7 @@ void ScriptEditorContent::loadScript(const Script& script)
     m_textView->setPlainText(ScriptEditorText::textFromLines(script.lines));
     updateStats();
     m_shownHasRhythm = script.hasRhythm();
+    m_exportCaptionsBtn->setEnabled(m_shownHasRhythm);
     if (m_shownHasRhythm) {
         m_rhythmBadge->setText(QStringLiteral("● ") + L(L10nKey::editorHasRhythm));
         setTextColor(m_rhythmBadge, ScriptEditorColors::rhythmGreen());
@@ -381,6 +419,35 @@ void ScriptEditorContent::scriptListClicked(int row)
     }
     loadScript(m_script);
     reloadList();
+}
+
+void ScriptEditorContent::exportCaptionsClicked()
+{
+    CaptionExportDialog::run(window(), m_script);
+}
+
+void ScriptEditorContent::importClicked()
+{
+    showImported(ScriptImportDialog::run(window()));
+}
+
+void ScriptEditorContent::importFiles(const QStringList& paths)
+{
+    showImported(ScriptImportDialog::importPaths(window(), paths));
+}
+
+void ScriptEditorContent::showImported(const QList<Script>& imported)
+{
+    if (imported.isEmpty())
+        return;
+    // Shown as a click on its row would: the script being left is kept as typed.
+    refreshScriptsFromStore();
+    for (qsizetype row = 0; row < m_scripts.size(); ++row) {
+        if (m_scripts.at(row).id == imported.last().id) {
+            scriptListClicked(int(row));
+            return;
+        }
+    }
 }
 
 void ScriptEditorContent::refreshScriptsFromStore()

@@ -33,6 +33,10 @@ public:
     void deleteClicked();
     void newScriptClicked();
     void scriptListClicked(int row);
+    // Captions of the stored script (its rhythm map); a new script from files, shown at once.
+    void exportCaptionsClicked();
+    void importClicked();
+    void importFiles(const QStringList& paths);
 
     const Script& script() const { return m_script; }
     const QList<Script>& scripts() const { return m_scripts; }
@@ -47,6 +51,8 @@ public:
     QPushButton* deleteBtn() const { return m_deleteBtn; }
     QPushButton* newScriptBtn() const { return m_newScriptBtn; }
     QListWidget* scriptList() const { return m_scriptList; }
+    QPushButton* exportCaptionsBtn() const { return m_exportCaptionsBtn; }
+    QPushButton* importBtn() const { return m_importBtn; }
 
     // Replaceable for tests; the default asks with a modal warning box.
     DeleteConfirmation confirmDelete;
@@ -61,6 +67,7 @@ private:
     void refreshScriptsFromStore();
     // Stores a fresh empty script and shows it (the "+" button, and after the last script was deleted).
     void startNewScript();
+    void showImported(const QList<Script>& imported);
 
     Script m_script;
     SaveHandler m_onSave;
@@ -76,5 +83,7 @@ private:
     QLabel* m_sidebarHeader = nullptr;
     QPushButton* m_newScriptBtn = nullptr;
     QPushButton* m_deleteBtn = nullptr;
+    QPushButton* m_exportCaptionsBtn = nullptr;
+    QPushButton* m_importBtn = nullptr;
     bool m_shownHasRhythm = false;   // what the badge says, for a language change
 };

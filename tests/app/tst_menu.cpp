@@ -105,7 +105,8 @@ void TestMenu::titlesFollowLanguage()
     QCOMPARE(titles(menus[0]), appItems);
     QCOMPARE(menus[1]->title(), scriptMenu);
     QCOMPARE(menus[2]->title(), rhythmMenu);
-    QCOMPARE(menus[1]->actions().size(), 3);
+    // New, Edit, Switch; then Import Script… and Export Captions… after a separator.
+    QCOMPARE(menus[1]->actions().size(), 6);
     QCOMPARE(titles(menus[2]).value(2), QStringLiteral("---"));
 }
 
@@ -122,6 +123,8 @@ void TestMenu::itemsKeepTheirShortcutsAcrossRebuilds()
         QKeySequence(Qt::CTRL | Qt::Key_N),          // New Script
         QKeySequence(Qt::CTRL | Qt::Key_E),          // Edit Script
         QKeySequence(Qt::CTRL | Qt::Key_O),          // Switch Script
+        QKeySequence(),                              // Import Script…
+        QKeySequence(),                              // Export Captions…
         QKeySequence(Qt::CTRL | Qt::Key_Equal),      // Bigger Font
         QKeySequence(Qt::CTRL | Qt::Key_Minus),      // Smaller Font
         QKeySequence(),                              // Show Data Folder

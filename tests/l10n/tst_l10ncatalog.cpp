@@ -123,6 +123,14 @@ void TestL10nCatalog::placeholdersAgreeAcrossLanguages()
     QSet<QString> expected{u"btnAligning"_s, u"menuAbout"_s, u"menuQuit"_s, u"micStatusTitle"_s,
                            u"deleteScriptInfo"_s};
     expected << u"scriptDraftTitle"_s;
+    // >>> captions
+    expected.unite(QSet<QString>{u"exportFailed"_s, u"importFilterScripts"_s, u"importUnreadable"_s,
+                                 u"importTooLarge"_s, u"importBrokenArchive"_s, u"importBrokenXml"_s,
+                                 u"importInvalidText"_s, u"importBinary"_s, u"importNoText"_s,
+                                 u"importBrokenTimes"_s, u"cliUnknownCommand"_s, u"cliBadFormat"_s,
+                                 u"cliUnknownId"_s, u"cliUnknownTitle"_s, u"cliAmbiguousTitle"_s,
+                                 u"cliNoRhythm"_s, u"cliWriteFailed"_s, u"cliImported"_s, u"cliStoreFailed"_s});
+    // <<< captions
     QCOMPARE(withPlaceholders, expected);
 }
 

@@ -102,8 +102,8 @@ void loadStore(benchmark::State& state, bool hostile, bool cold)
         store.reset();
         state.ResumeTiming();
     }
-    if (cold)
-        state.counters["cold"] = dropped ? 1 : 0;
+    // Every run reports the counter (the CSV report needs the same columns in each): 1 = read from disk.
+    state.counters["cold"] = cold && dropped ? 1 : 0;
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 

@@ -17,6 +17,7 @@
 class BreathingDot;
 class ControlBar;
 class FadeWidget;
+class NoticeLine;
 class PlaybackClock;
 class QLabel;
 class QVariantAnimation;
@@ -94,6 +95,12 @@ public:
     void handleLanguageChange();
     void updateCaptureButton();
 
+    // A dismissible one-line notice under the control bar, in the hint's place (never modal, never
+    // over a line being shown). A new notice replaces the one shown; callers send it again on a
+    // language change. The action, when given, runs once and closes the notice.
+    void showNotice(const QString& text, const QString& actionTitle = {}, std::function<void()> action = {});
+    void dismissNotice();
+
     // Toolbar actions.
     void toolNewTapped();
     void toolEditTapped();
@@ -141,6 +148,7 @@ public:
     QString captureSymbolName() const { return m_captureSymbol; }
     QColor captureTint() const { return m_captureTint; }
     int layoutRefreshCount() const { return m_layoutRefreshCount; }
+    NoticeLine* noticeLine() const { return m_notice; }
     double currentLineFontSize() const { return m_currentFontSize; }
     const LineStackPlan& lineStackPlan() const { return m_plan; }
 
@@ -169,6 +177,7 @@ private:
     QString currentLineText() const;
     void layoutLineStack();
     void placeChrome();
+    void placeNotice();
     int currentLineHeightAt(double size, bool asRun) const;
     void applyCurrentLineText();
     StyledText styledCurrentAt(const QString& text, int wordIdx, double size) const;
@@ -201,6 +210,7 @@ private:
     RoundedBar* m_progressBar = nullptr;
     RoundedBar* m_progressBarFill = nullptr;
     TintedLabel* m_bottomHint = nullptr;
+    NoticeLine* m_notice = nullptr;
     ControlBar* m_controlBar = nullptr;
     ToolbarMiniButton* m_toolNew = nullptr;
     ToolbarMiniButton* m_toolEdit = nullptr;

@@ -5,6 +5,7 @@
 #include "app/FadeWidget.h"
 #include "app/LineSlotLabel.h"
 #include "app/LineStackPlan.h"
+#include "app/NoticeLine.h"
 #include "app/RoundedBar.h"
 #include "app/TintedLabel.h"
 #include "app/VedudedApp.h"
@@ -119,6 +120,9 @@ void VedudedContentView::setupUI()
 
     m_bottomHint = new TintedLabel(monospacedFont(10, QFont::Medium), white(0.4), this);
     m_bottomHint->setAlignment(Qt::AlignCenter);
+
+    m_notice = new NoticeLine(this);
+    connect(m_notice, &NoticeLine::dismissed, this, [this] { placeChrome(); });
 
     m_barsAnimation = new QVariantAnimation(this);
     m_barsAnimation->setDuration(250);
@@ -577,6 +581,38 @@ void VedudedContentView::placeChrome()
     const int hintHeight = std::max(0, std::min(hintSize.height(), h - 10 - hintTop));
     const int hintWidth = std::min(hintSize.width(), w);
     m_bottomHint->setGeometry((w - hintWidth) / 2, hintTop, hintWidth, hintHeight);
+    placeNotice();
+}
+
+void VedudedContentView::placeNotice()
+{
+    if (!m_notice->isShowing()) {
+        m_notice->hide();
+        return;
+    }
+    const int w = width();
+    const int h = height();
+    const int lineHeight = NoticeLine::lineHeight;
+    const int noticeWidth = std::min(m_notice->sizeHint().width(), std::max(0, w - 28));
+    const int x = (w - noticeWidth) / 2;
+    // In the hint's place under the control bar, else over the top bar; never over a line shown or
+    // the control bar. A window too short for either keeps the notice until it grows.
+    const int underBar = m_controlBar->isVisibleTo(this) ? m_controlBar->geometry().bottom() + 1 + 4 : h - 6 - lineHeight;
+    for (int top : {underBar, 12}) {
+        const QRect r(x, std::clamp(top, 4, std::max(4, h - 4 - lineHeight)), noticeWidth, lineHeight);
+        bool free = r.bottom() < h && !(m_controlBar->isVisibleTo(this) && m_controlBar->geometry().intersects(r));
+        for (QLabel* line : m_lineLabels)
+            free = free && !(line->isVisibleTo(this) && line->geometry().intersects(r));
+        if (!free)
+            continue;
+        m_notice->setGeometry(r);
+        m_notice->show();
+        m_notice->raise();
+        if (m_bottomHint->geometry().intersects(r))
+            m_bottomHint->hide();
+        return;
+    }
+    m_notice->hide();
 }
 
 void VedudedContentView::applyCurrentLineText()
@@ -616,6 +652,19 @@ bool VedudedContentView::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_lineLabels[2] && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         placeCurrentRun();
     return QWidget::eventFilter(watched, event);
+}
+
+// --- notice -------------------------------------------------------------------------------------
+
+void VedudedContentView::showNotice(const QString& text, const QString& actionTitle, std::function<void()> action)
+{
+    m_notice->showNotice(text, actionTitle, std::move(action));
+    placeChrome();
+}
+
+void VedudedContentView::dismissNotice()
+{
+    m_notice->dismiss();
 }
 
 // --- read access ----------------------------------------------------------------------------------

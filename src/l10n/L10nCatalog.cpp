@@ -145,6 +145,7 @@ L10nCatalog::Map build()
         // >>> asrfaults
         // <<< asrfaults
         // >>> capture: capture protection and privacy wording
+        {Language::zh, L10nKey::noticeDismiss, u"关闭"_s},
         // <<< capture
         // >>> scriptalign: script-aware alignment and choosing a recognizer
         {Language::zh, L10nKey::asrChineseNeedsCloud, u"识别中文需要云端语音识别服务。请在「偏好设置 → 语音识别」中填入 App ID 和 Access Token。"_s},
@@ -340,6 +341,7 @@ L10nCatalog::Map build()
         // >>> asrfaults
         // <<< asrfaults
         // >>> capture: capture protection and privacy wording
+        {Language::en, L10nKey::noticeDismiss, u"Dismiss"_s},
         // <<< capture
         // >>> scriptalign: script-aware alignment and choosing a recognizer
         {Language::en, L10nKey::asrChineseNeedsCloud, u"Recognizing Chinese needs the cloud service. Add an App ID and Access Token in Preferences → Speech Recognition."_s},
@@ -535,6 +537,7 @@ L10nCatalog::Map build()
         // >>> asrfaults
         // <<< asrfaults
         // >>> capture: capture protection and privacy wording
+        {Language::ja, L10nKey::noticeDismiss, u"閉じる"_s},
         // <<< capture
         // >>> scriptalign: script-aware alignment and choosing a recognizer
         {Language::ja, L10nKey::asrChineseNeedsCloud, u"中国語の認識にはクラウドサービスが必要です。「環境設定 → 音声認識」で App ID と Access Token を入力してください。"_s},

@@ -134,6 +134,7 @@ constexpr const char* kRawValues[] = {
     // >>> asrfaults
     // <<< asrfaults
     // >>> capture: capture protection and privacy wording
+    "noticeDismiss",
     // <<< capture
     // >>> scriptalign: script-aware alignment and choosing a recognizer
     "asrChineseNeedsCloud",

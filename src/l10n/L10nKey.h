@@ -134,6 +134,7 @@ enum class L10nKey {
     // >>> asrfaults
     // <<< asrfaults
     // >>> capture: capture protection and privacy wording
+    noticeDismiss,
     // <<< capture
     // >>> scriptalign: script-aware alignment and choosing a recognizer
     asrChineseNeedsCloud,

@@ -1,6 +1,7 @@
 #include "model/ScriptStore.h"
 
 #include "l10n/L10n.h"
+#include "log/LumoraLogger.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -138,7 +139,7 @@ QString ScriptStore::scriptFilePath(const QUuid& id) const
     return QDir(m_scriptsDir).filePath(uuidUpperText(id) + QStringLiteral(".json"));
 }
 
-void ScriptStore::save(const Script& script)
+bool ScriptStore::save(const Script& script)
 {
     Script copy = script;
     copy.updatedAt = QDateTime::currentDateTimeUtc();
@@ -152,18 +153,32 @@ void ScriptStore::save(const Script& script)
 
     const QByteArray bytes = copy.toJson();
     if (bytes.isEmpty())
-        return;
+        return reportSaveFailure(copy, QStringLiteral("the script could not be encoded"));
     // A torn file would be skipped as unreadable at the next start and the script lost, so the new
-    // content goes to a temporary file that replaces the old one only once it is complete.
+    // content goes to a temporary file that replaces the old one only once it is complete. Unbuffered:
+    // a buffered write "succeeds" into memory, and commit() renames the temporary file even when the
+    // final flush failed on a full disk.
     QSaveFile file(scriptFilePath(copy.id));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    if (file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return reportSaveFailure(copy, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
         file.commit();   // discards the temporary file
-        return;
+        return reportSaveFailure(copy, reason);
     }
-    file.commit();
+    if (!file.commit())
+        return reportSaveFailure(copy, file.errorString());
+    return true;
+}
+
+bool ScriptStore::reportSaveFailure(const Script& script, const QString& reason)
+{
+    logError(QStringLiteral("[store] script not saved, its file is unchanged: %1 (%2)")
+                 .arg(scriptFilePath(script.id), reason));
+    if (onSaveFailed)
+        onSaveFailed(script, reason);
+    return false;
 }
 
 void ScriptStore::remove(const Script& script)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 // Keeps every script as one JSON file and the working list in memory.
 class ScriptStore {
@@ -15,7 +16,11 @@ public:
     explicit ScriptStore(const QString& baseDir);
 
     const QList<Script>& scripts() const { return m_scripts; }
-    void save(const Script& script);
+    // Keeps the script in the list and writes its file. False when the file could not be written whole: the
+    // file on disk then stays exactly as it was, the failure is logged and onSaveFailed hears of it.
+    bool save(const Script& script);
+    // Called after every failed save with the script and the system's reason (not translated).
+    std::function<void(const Script& script, const QString& reason)> onSaveFailed;
     void remove(const Script& script);     // "delete" in the product's vocabulary
     QUrl newRecordingURL() const;
 
@@ -33,6 +38,7 @@ private:
     static QString locateDataDirectory();
     void load();
     QString scriptFilePath(const QUuid& id) const;
+    bool reportSaveFailure(const Script& script, const QString& reason);
 
     QList<Script> m_scripts;
     QString m_baseDir;

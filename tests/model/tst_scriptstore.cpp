@@ -1,6 +1,8 @@
 #include "l10n/L10n.h"
 #include "model/ScriptStore.h"
 #include "model/UserSettings.h"
+#include "support/LogTail.h"
+#include "support/SmallDisk.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -300,6 +302,59 @@ private slots:
 
         // And a save that can complete replaces the file.
         store.save(bigger);
+        QCOMPARE(Script::fromJson(readFile(path))->lines, bigger.lines);
+    }
+
+    // A real full disk: a write smaller than the file buffer "succeeds" and only the final flush fails, which
+    // the save must notice before the temporary file replaces the good one.
+    void saveOnAFullDiskKeepsTheFile_data()
+    {
+        QTest::addColumn<qint64>("freeBytes");
+        QTest::newRow("0 bytes free") << qint64(0);
+        QTest::newRow("4 KB free") << qint64(4096);
+        QTest::newRow("8 KB free") << qint64(8192);
+    }
+
+    void saveOnAFullDiskKeepsTheFile()
+    {
+        QFETCH(qint64, freeBytes);
+        SmallDisk disk(m_tmp.filePath(QStringLiteral("disk%1").arg(freeBytes)));
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.skipReason()));
+        const QString base = QDir(disk.path()).filePath(QStringLiteral("LumoraVeduded"));
+        ScriptStore store(base);
+        QStringList failures;
+        store.onSaveFailed = [&failures](const Script& script, const QString& reason) {
+            failures.append(script.title + QStringLiteral(": ") + reason);
+        };
+        Script script = store.scripts().first();
+        script.title = QStringLiteral("原稿");
+        for (int i = 0; i < 200; ++i)
+            script.lines.append(QStringLiteral("第 %1 行").arg(i));
+        QVERIFY(store.save(script));
+        const QString path = fileFor(store, script);
+        const QByteArray before = readFile(path);
+
+        // Larger than what is left, smaller than QFile's 16 KB buffer.
+        Script bigger = script;
+        bigger.lines.clear();
+        for (int i = 0; i < 300; ++i)
+            bigger.lines.append(QStringLiteral("新的一行再长一点 %1").arg(i));
+        QVERIFY(bigger.toJson().size() > freeBytes + 1024 && bigger.toJson().size() < 16 * 1024);
+        QVERIFY(disk.fillLeaving(freeBytes));
+
+        LogTail log;
+        const bool saved = store.save(bigger);
+        QCOMPARE(readFile(path), before);
+        QVERIFY(!saved);
+        QCOMPARE(jsonFiles(store.scriptsDir()), QStringList{QFileInfo(path).fileName()});
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().startsWith(QStringLiteral("原稿: ")), qPrintable(failures.first()));
+        QVERIFY2(log.text().contains(QStringLiteral("script not saved, its file is unchanged")), qPrintable(log.text()));
+        QCOMPARE(ScriptStore(base).scripts().first().lines, script.lines);
+
+        disk.drain();
+        QVERIFY(store.save(bigger));
         QCOMPARE(Script::fromJson(readFile(path))->lines, bigger.lines);
     }
 

@@ -8,6 +8,7 @@
 #include <QAudioFormat>
 #include <QAudioSource>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QCoreApplication>
@@ -146,6 +147,12 @@ void RecordingService::start(const QUrl& saveTo)
 
     const QString path = output.toLocalFile();
     auto writer = std::make_unique<RecordingWriter>(sampleRate, 1, 16);
+    // From the writer thread; the service (and so the writer) outlives the queued call or removes it.
+    const quint64 generation = m_resetGeneration;
+    writer->onWriteFailed = [this, generation](const QString& reason) {
+        QMetaObject::invokeMethod(this, [this, generation, reason] { handleWriteFailure(generation, reason); },
+                                  Qt::QueuedConnection);
+    };
     const QString openError = writer->open(path);
     if (!openError.isEmpty()) {
         initFailed(openError);
@@ -268,7 +275,11 @@ void RecordingService::stop()
         setState(State::failed(QStringLiteral("录音输出路径丢失")));
         return;
     }
-    closeWriter();
+    const QString writeError = closeWriter();
+    if (!writeError.isEmpty()) {
+        failForWriteError(writeError);
+        return;
+    }
 
     const QFileInfo info(m_outputURL->toLocalFile());
     const qint64 size = info.exists() ? info.size() : 0;
@@ -316,10 +327,33 @@ void RecordingService::stopSource()
         m_recorder->stop();
 }
 
-void RecordingService::closeWriter()
+QString RecordingService::closeWriter()
 {
-    if (m_writer)
-        m_writer->close();
+    return m_writer ? m_writer->close() : QString();
+}
+
+void RecordingService::handleWriteFailure(quint64 generation, const QString& reason)
+{
+    // A take that already ended (stop, reset, a new start) has reported its own outcome.
+    if (generation != m_resetGeneration || !m_state.is(State::Kind::recording))
+        return;
+    logError(QStringLiteral("[REC] take ended by a write failure: ") + reason);
+    stopSource();
+    delete m_levelTimer;
+    m_levelTimer = nullptr;
+    const QString closeError = closeWriter();
+    failForWriteError(closeError.isEmpty() ? reason : closeError);
+}
+
+void RecordingService::failForWriteError(const QString& reason)
+{
+    // The samples written before the failure stay in the file, which is closed with a header for them.
+    const QString path = m_outputURL ? m_outputURL->toLocalFile() : QString();
+    const qint64 size = QFileInfo(path).size();
+    logError(QStringLiteral("[REC] write failed, file kept with %1 bytes: %2 (%3)")
+                 .arg(QString::number(size), QFileInfo(path).fileName(), reason));
+    setState(State::failed(QStringLiteral("录音写入失败，磁盘空间可能不足。已录下的部分保留在 %1\n\n原因：%2")
+                               .arg(QDir::toNativeSeparators(path), reason)));
 }
 
 void RecordingService::resetToIdle()

@@ -71,7 +71,10 @@ private:
     void resetToIdle();
     void levelTick();
     void readAvailable();
-    void closeWriter();
+    // Closes the file; returns the reason when not every sample reached it.
+    QString closeWriter();
+    void handleWriteFailure(quint64 generation, const QString& reason);
+    void failForWriteError(const QString& reason);
     void stopSource();
 
     State m_state;

@@ -57,9 +57,14 @@ void RecordingWriter::append(const QByteArray& pcm)
         return;
     auto* ctx = static_cast<WriterContext*>(m_context);
     QMetaObject::invokeMethod(m_context, [this, ctx, pcm] {
+        if (m_wav->hasFailed())
+            return;
         if (!m_wav->append(pcm) && !ctx->reportedWriteError) {
             ctx->reportedWriteError = true;
             logError(QStringLiteral("[REC] write failed: ") + m_wav->errorString());
+            if (onWriteFailed)
+                onWriteFailed(m_wav->errorString());
+            return;
         }
         if (ctx->sinceHeader.hasExpired(headerIntervalMs)) {
             m_wav->updateHeader();
@@ -68,11 +73,19 @@ void RecordingWriter::append(const QByteArray& pcm)
     }, Qt::QueuedConnection);
 }
 
-void RecordingWriter::close()
+QString RecordingWriter::close()
 {
     if (!m_open)
-        return;
+        return {};
     m_open = false;
+    QString error;
     // Queued appends run first: the queue is in order.
-    QMetaObject::invokeMethod(m_context, [this] { m_wav->close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_context, [this, &error] {
+        if (!m_wav->close()) {
+            error = m_wav->errorString();
+            if (error.isEmpty())
+                error = QStringLiteral("the file could not be completed");
+        }
+    }, Qt::BlockingQueuedConnection);
+    return error;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 class WavWriter;
@@ -22,7 +23,12 @@ public:
     void append(const QByteArray& pcm);
     // Waits until every queued sample is written, writes the final header and closes the file.
     // Bounded by the samples queued since the last write (a few milliseconds of disk work).
-    void close();
+    // Returns an empty string, or the reason not every sample reached the file.
+    QString close();
+
+    // Called once, on the writer thread, when a write fails (a full disk): later samples are dropped and
+    // the file keeps what was written. Set before open().
+    std::function<void(const QString& reason)> onWriteFailed;
 
     static constexpr int headerIntervalMs = 500;
 

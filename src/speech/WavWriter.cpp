@@ -56,9 +56,14 @@ bool WavWriter::open(const QString& path)
 {
     m_file.setFileName(path);
     m_dataBytes = 0;
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    m_failed = false;
+    m_error.clear();
+    // Unbuffered: a buffered write is accepted into memory and may be lost at the next flush on a full
+    // disk, and the header would then announce samples the file does not hold.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return false;
     if (m_file.write(header(m_sampleRate, m_channels, m_bitsPerSample, 0)) != headerBytes || !m_file.flush()) {
+        m_error = m_file.errorString();   // close() clears it
         m_file.close();
         return false;
     }
@@ -69,10 +74,21 @@ bool WavWriter::append(const QByteArray& pcm)
 {
     if (!m_file.isOpen() || pcm.isEmpty())
         return m_file.isOpen();
-    const qint64 written = m_file.write(pcm);
-    if (written > 0)
-        m_dataBytes += written;
-    return written == pcm.size();
+    // A short write reports no error; the next write of the rest then fails with the system's reason.
+    qint64 done = 0;
+    while (done < pcm.size()) {
+        const qint64 written = m_file.write(pcm.constData() + done, pcm.size() - done);
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    m_dataBytes += done;
+    if (done == pcm.size())
+        return true;
+    m_failed = true;
+    if (m_error.isEmpty())
+        m_error = m_file.errorString();
+    return false;
 }
 
 bool WavWriter::updateHeader()
@@ -94,9 +110,16 @@ bool WavWriter::close()
     if (!m_file.isOpen())
         return false;
     bool ok = true;
+    if (m_failed) {
+        // Keep whole samples only, and nothing after them, so the header describes exactly what is there.
+        // Shrinking and rewriting the header need no new space on a full disk.
+        const int blockAlign = qMax(1, m_channels * m_bitsPerSample / 8);
+        m_dataBytes -= m_dataBytes % blockAlign;
+        ok = m_file.resize(headerBytes + m_dataBytes) && m_file.seek(headerBytes + m_dataBytes);
+    }
     if (m_dataBytes & 1)
-        ok = m_file.write("\0", 1) == 1;
+        ok = m_file.write("\0", 1) == 1 && ok;
     ok = updateHeader() && ok;
     m_file.close();
-    return ok;
+    return ok && !m_failed;
 }

@@ -15,12 +15,15 @@ public:
     // Creates or truncates the file and writes a header for no samples.
     bool open(const QString& path);
     bool isOpen() const { return m_file.isOpen(); }
-    QString errorString() const { return m_file.errorString(); }
+    QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
 
+    // False when not every byte reached the file; the first failure's reason stays in errorString().
     bool append(const QByteArray& pcm);
+    bool hasFailed() const { return m_failed; }
     // Rewrites the RIFF and data sizes for what has been appended and hands everything to the system.
     bool updateHeader();
-    // Final header, pad byte when the data size is odd, then closes the file.
+    // Final header, pad byte when the data size is odd, then closes the file. After a failed append the
+    // data is cut to whole samples, so the file stays playable up to there; returns false then.
     bool close();
 
     qint64 dataBytes() const { return m_dataBytes; }
@@ -34,4 +37,6 @@ private:
     int m_bitsPerSample;
     QFile m_file;
     qint64 m_dataBytes = 0;
+    bool m_failed = false;
+    QString m_error;
 };

@@ -1,6 +1,7 @@
 // test-needs: pulse
 #include "log/LumoraLogger.h"
 #include "speech/RecordingService.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,6 +107,8 @@ private slots:
     void unusableLocationFails_data();
     void unusableLocationFails();
     void killedRecordingLeavesPlayableFile();
+    void fullDiskEndsTakeAsFailure_data();
+    void fullDiskEndsTakeAsFailure();
 
 private:
     QTemporaryDir m_dir;
@@ -366,6 +369,52 @@ void TestRecordingService::killedRecordingLeavesPlayableFile()
     QCOMPARE(soxi(QStringLiteral("-c"), wav), QStringLiteral("1"));
     const double seconds = soxi(QStringLiteral("-D"), wav).toDouble();
     QVERIFY2(seconds >= 1.0, qPrintable(QStringLiteral("%1 s survived").arg(seconds)));
+    QVERIFY(maximumAmplitude(wav) >= 0);   // sox reads it through
+}
+
+void TestRecordingService::fullDiskEndsTakeAsFailure_data()
+{
+    QTest::addColumn<qint64>("freeBytes");
+    QTest::addColumn<QString>("messageStart");
+    QTest::newRow("0 bytes free: the header cannot be written") << qint64(0) << QStringLiteral("初始化录音失败：");
+    QTest::newRow("4 KB free") << qint64(4096) << QStringLiteral("录音写入失败，磁盘空间可能不足。");
+    QTest::newRow("16 KB free") << qint64(16384) << QStringLiteral("录音写入失败，磁盘空间可能不足。");
+}
+
+// A real full disk: the take ends at the first failed write, as a failure, and the samples written so
+// far stay in a file whose header describes them.
+void TestRecordingService::fullDiskEndsTakeAsFailure()
+{
+    QFETCH(qint64, freeBytes);
+    QFETCH(QString, messageStart);
+    SmallDisk disk(m_dir.filePath(QStringLiteral("disk%1").arg(freeBytes)));
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    QVERIFY(disk.fillLeaving(freeBytes));
+
+    RecordingService service;
+    Observer observer;
+    observer.attach(service);
+    const QString wav = QDir(disk.path()).filePath(QStringLiteral("take.wav"));
+    service.start(QUrl::fromLocalFile(QDir(disk.path()).filePath(QStringLiteral("take.caf"))));
+    // The keep-alive stream feeds the microphone all the time: the disk fills within a second.
+    QTRY_VERIFY_WITH_TIMEOUT(!observer.states.isEmpty() && observer.states.last().is(State::Kind::failed), 10000);
+    const State failed = observer.states.last();
+    QVERIFY2(failed.message.startsWith(messageStart), qPrintable(failed.message));
+    QVERIFY2(failed.message.contains(QStringLiteral("No space left on device")), qPrintable(failed.message));
+    QTRY_COMPARE(service.state(), State::idle());
+    service.stop();   // ignored: the take is over
+    QCOMPARE(observer.states.last(), failed);
+    if (freeBytes == 0)
+        return;
+
+    QCOMPARE(observer.states.first(), State::recording());
+    QVERIFY2(failed.message.contains(wav), qPrintable(failed.message));
+    QVERIFY(logText().contains(QStringLiteral("[REC] take ended by a write failure: ")));
+    QCOMPARE(soxi(QStringLiteral("-r"), wav), QStringLiteral("16000"));
+    const qint64 samples = soxi(QStringLiteral("-s"), wav).toLongLong();
+    QVERIFY2(samples > 0, qPrintable(soxi(QStringLiteral("-s"), wav)));
+    QCOMPARE(44 + 2 * samples, QFileInfo(wav).size());
     QVERIFY(maximumAmplitude(wav) >= 0);   // sox reads it through
 }
 

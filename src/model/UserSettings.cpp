@@ -1,8 +1,18 @@
 #include "model/UserSettings.h"
 
+#include "log/LumoraLogger.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QLockFile>
 #include <QSettings>
+#include <QUuid>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -47,9 +57,95 @@ QVariant stored(QLatin1StringView key)
     return QSettings().value(key);
 }
 
-void store(QLatin1StringView key, const QVariant& value)
+// Whether two values would be read back alike from the INI file (which hands plain values back as text).
+bool sameStoredValue(const QVariant& a, const QVariant& b)
 {
-    QSettings().setValue(key, value);
+    if (a.metaType() == b.metaType())
+        return a == b;
+    const auto isList = [](const QVariant& v) {
+        return v.typeId() == QMetaType::QStringList || v.typeId() == QMetaType::QVariantList;
+    };
+    if (isList(a) || isList(b))
+        return isList(a) && isList(b) && a.toStringList() == b.toStringList();
+    return a.toString() == b.toString();
+}
+
+QString uniqueSibling(const QString& path, const char* purpose)
+{
+    return path + QStringLiteral(".%1-%2").arg(QLatin1StringView(purpose),
+                                              QUuid::createUuid().toString(QUuid::Id128).left(12));
+}
+
+// Every write goes through here. QSettings writes in place of the old file even when the final flush
+// failed (a full disk emptied the file), so the whole new file is written by QSettings' own INI writer to
+// a sibling, read back under another name (so nothing cached answers), compared key by key with what was
+// meant, and only then renamed over the settings file. Same file, format and keys as before.
+bool writeSettings(const std::function<void(QSettings&)>& change)
+{
+    const QString target = QSettings().fileName();
+    QDir().mkpath(QFileInfo(target).path());
+    QLockFile lock(target + QStringLiteral(".lock"));   // the lock QSettings' own writers take
+    if (!lock.tryLock(5000)) {
+        logError(QStringLiteral("[settings] not saved, the settings file is unchanged: cannot lock %1").arg(target));
+        return false;
+    }
+
+    const QString scratchPath = uniqueSibling(target, "new");
+    const QString checkPath = uniqueSibling(target, "check");
+    QMap<QString, QVariant> intended;
+    {
+        const QSettings current;
+        QSettings scratch(scratchPath, QSettings::IniFormat);
+        for (const QString& key : current.allKeys())
+            scratch.setValue(key, current.value(key));
+        change(scratch);
+        for (const QString& key : scratch.allKeys())
+            intended.insert(key, scratch.value(key));
+        scratch.sync();
+    }
+    const auto fail = [&](const QString& reason) {
+        QFile::remove(scratchPath);
+        QFile::remove(checkPath);
+        logError(QStringLiteral("[settings] not saved, the settings file is unchanged: %1 (%2)").arg(reason, target));
+        return false;
+    };
+    if (!QFile::exists(scratchPath)) {
+        // Nothing left to store: QSettings may leave no file at all.
+        QFile empty(scratchPath);
+        if (!intended.isEmpty() || !empty.open(QIODevice::WriteOnly))
+            return fail(QStringLiteral("the new settings could not be written"));
+    }
+    if (!QFile::rename(scratchPath, checkPath))
+        return fail(QStringLiteral("the new settings could not be checked"));
+    {
+        const QSettings check(checkPath, QSettings::IniFormat);
+        if (check.status() != QSettings::NoError || check.allKeys().size() != intended.size())
+            return fail(QStringLiteral("the new settings were cut short (disk full?)"));
+        for (auto it = intended.cbegin(); it != intended.cend(); ++it) {
+            if (!sameStoredValue(check.value(it.key()), it.value()))
+                return fail(QStringLiteral("the new settings were cut short (disk full?)"));
+        }
+    }
+    // QSettings notices a changed file by its size and modification time (to the millisecond); make sure
+    // the time moves on even for two writes of the same size within one millisecond.
+    {
+        QFile checked(checkPath);
+        const QDateTime before = QFileInfo(target).lastModified();
+        QDateTime stamp = QDateTime::currentDateTime();
+        if (before.isValid() && stamp <= before)
+            stamp = before.addMSecs(1);
+        if (checked.open(QIODevice::ReadOnly))
+            checked.setFileTime(stamp, QFileDevice::FileModificationTime);
+    }
+    // rename(2) replaces the old file in one step; QFile::rename refuses an existing target.
+    if (std::rename(QFile::encodeName(checkPath).constData(), QFile::encodeName(target).constData()) != 0)
+        return fail(QStringLiteral("the settings file could not be replaced"));
+    return true;
+}
+
+bool store(QLatin1StringView key, const QVariant& value)
+{
+    return writeSettings([&](QSettings& settings) { settings.setValue(key, value); });
 }
 
 // The INI backend hands every value back as text, so numbers and booleans are converted here the way a
@@ -168,14 +264,14 @@ QVariant UserSettings::value(const QString& key, const QVariant& fallback) const
     return QSettings().value(key, fallback);
 }
 
-void UserSettings::setValue(const QString& key, const QVariant& value)
+bool UserSettings::setValue(const QString& key, const QVariant& value)
 {
-    QSettings().setValue(key, value);
+    return writeSettings([&](QSettings& settings) { settings.setValue(key, value); });
 }
 
-void UserSettings::remove(const QString& key)
+bool UserSettings::remove(const QString& key)
 {
-    QSettings().remove(key);
+    return writeSettings([&](QSettings& settings) { settings.remove(key); });
 }
 
 bool UserSettings::contains(const QString& key) const

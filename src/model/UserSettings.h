@@ -64,8 +64,10 @@ public:
     // <<< performance
 
     // Raw access for keys owned elsewhere (recognition credentials, service host).
+    // Writes replace the whole file at once or not at all: false (and a log line) when the new file could
+    // not be written whole, e.g. on a full disk; the file then stays as it was.
     QVariant value(const QString& key, const QVariant& fallback = {}) const;
-    void setValue(const QString& key, const QVariant& value);
-    void remove(const QString& key);
+    bool setValue(const QString& key, const QVariant& value);
+    bool remove(const QString& key);
     bool contains(const QString& key) const;
 };

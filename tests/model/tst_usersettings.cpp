@@ -1,11 +1,14 @@
 #include "model/AccentColor.h"
 #include "model/UserSettings.h"
+#include "support/LogTail.h"
+#include "support/SmallDisk.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(AccentColor)
@@ -218,6 +221,62 @@ private slots:
         writeSettingsFile("accentColor=" + stored + "\nlanguage=" + stored);
         QCOMPARE(UserSettings::shared().accentColor(), accent);
         QCOMPARE(UserSettings::shared().language(), language);
+    }
+
+    // A real full disk: QSettings would rename a short temporary file over the settings file (5 KB to 0 bytes
+    // with 4 KB free); a write that cannot complete leaves the file as it was.
+    void fullDiskKeepsTheFile_data()
+    {
+        QTest::addColumn<qint64>("freeBytes");
+        QTest::newRow("0 bytes free") << qint64(0);
+        QTest::newRow("4 KB free") << qint64(4096);
+        QTest::newRow("8 KB free") << qint64(8192);
+    }
+
+    void fullDiskKeepsTheFile()
+    {
+        QFETCH(qint64, freeBytes);
+        QTemporaryDir tmp;
+        SmallDisk disk(tmp.filePath(QStringLiteral("config")));
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.skipReason()));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, disk.path());
+        const auto restore = qScopeGuard([] {
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qEnvironmentVariable("XDG_CONFIG_HOME"));
+        });
+        const QString file = QDir(disk.path()).filePath(QStringLiteral("Lumora/Veduded.conf"));
+        QCOMPARE(QSettings().fileName(), file);
+
+        UserSettings& settings = UserSettings::shared();
+        settings.setOpacity(0.5);
+        // About 10 KB: more than is left, less than QFile's 16 KB buffer.
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(settings.setValue(QStringLiteral("notes/n%1").arg(i), QStringLiteral("值 %1 ").arg(i).repeated(14)));
+        QFile read(file);
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        const QByteArray before = read.readAll();
+        read.close();
+        QVERIFY(before.size() > freeBytes + 1024 && before.size() < 16 * 1024);
+        QVERIFY(disk.fillLeaving(freeBytes));
+
+        LogTail log;
+        const bool written = settings.setValue(QStringLiteral("opacity"), 0.25);
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        QCOMPARE(read.readAll(), before);
+        read.close();
+        QVERIFY(!written);
+        settings.setOpacity(0.75);   // the typed setters take the same way
+        QCOMPARE(settings.opacity(), 0.5);
+        QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Veduded.conf")});
+        QVERIFY2(log.text().contains(QStringLiteral("[settings] not saved, the settings file is unchanged")),
+                 qPrintable(log.text()));
+
+        disk.drain();
+        QVERIFY(settings.setValue(QStringLiteral("opacity"), 0.25));
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("opacity")).toString(), QStringLiteral("0.25"));
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("notes/n99")).toString(),
+                 QStringLiteral("值 99 ").repeated(14));
+        QCOMPARE(settings.opacity(), 0.25);
     }
 
     // Nothing is cached: values written by another QSettings or another process are read at once.

@@ -213,8 +213,8 @@ private:
         return true;
     }
 
-    // With keep false the string is only checked. Qt drops one leading U+FEFF from a value without escapes
-    // (never from a name, whose bytes it compares as they stand).
+    // With keep false the string is only checked. Every character is kept, a leading U+FEFF too: the file's
+    // characters are data (QJsonDocument drops one there, the one way the two decoders differ).
     template <bool keep, bool isName = false>
     bool string(QString* out)
     {
@@ -241,8 +241,6 @@ private:
             for (const char* c = p; c < q; ++c)
                 *units++ = char16_t(uchar(*c));
         }
-        if (!isName && q == p && close - q >= 3 && std::memcmp(q, "\xef\xbb\xbf", 3) == 0)
-            q += 3;
         while (q < close) {
             if (uchar(*q) < 0x80) {
                 if constexpr (keep)
@@ -757,6 +755,40 @@ std::optional<Script> ScriptJsonReader::read(const QByteArray& bytes)
 {
     Reader reader(bytes.constData(), bytes.constData() + bytes.size());
     return reader.script();
+}
+
+namespace {
+
+// ours with each string that is the reference's behind one U+FEFF replaced by the reference's.
+void dropLeadingFeffWhereReferenceDid(QString& ours, const QString& reference)
+{
+    if (ours.size() == reference.size() + 1 && ours.startsWith(QChar(0xfeff)) && QStringView(ours).sliced(1) == reference)
+        ours = reference;
+}
+
+} // namespace
+
+bool ScriptJsonReader::agreesWithQJsonDocument(const std::optional<Script>& ours, const std::optional<Script>& reference)
+{
+    if (!ours || !reference)
+        return identical(ours, reference);
+    Script adjusted = *ours;
+    dropLeadingFeffWhereReferenceDid(adjusted.title, reference->title);
+    for (qsizetype i = 0; i < qMin(adjusted.lines.size(), reference->lines.size()); ++i)
+        dropLeadingFeffWhereReferenceDid(adjusted.lines[i], reference->lines.at(i));
+    if (adjusted.rhythm && reference->rhythm) {
+        QList<Segment>& segments = adjusted.rhythm->segments;
+        const QList<Segment>& theirs = reference->rhythm->segments;
+        for (qsizetype i = 0; i < qMin(segments.size(), theirs.size()); ++i) {
+            dropLeadingFeffWhereReferenceDid(segments[i].text, theirs.at(i).text);
+            if (!segments[i].words || !theirs.at(i).words)
+                continue;
+            QList<Word>& words = *segments[i].words;
+            for (qsizetype j = 0; j < qMin(words.size(), theirs.at(i).words->size()); ++j)
+                dropLeadingFeffWhereReferenceDid(words[j].text, theirs.at(i).words->at(j).text);
+        }
+    }
+    return identical(adjusted, reference);
 }
 
 bool ScriptJsonReader::identical(const std::optional<Script>& a, const std::optional<Script>& b)

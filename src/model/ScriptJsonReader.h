@@ -11,7 +11,8 @@
 // Decodes the script file form in one pass over its UTF-8 bytes, straight into the records, without a
 // QJsonDocument in between. It takes and refuses exactly what the QJsonDocument decoder does (Qt's
 // leniencies included: ".5", "1.", unknown escapes such as "\q", lone "\uD800", one UTF-8 BOM) so that a
-// file one build opens the other opens too, with the same values.
+// file one build opens the other opens too, with the same values. One difference: QJsonDocument drops a
+// leading U+FEFF from a string value written without escapes; the reader keeps it, as the writer wrote it.
 class ScriptJsonReader {
 public:
     static std::optional<Script> read(const QByteArray& bytes);
@@ -22,6 +23,8 @@ public:
 
     // operator== and, beyond it, the sign of every zero: the two decoders must agree bit for bit.
     static bool identical(const std::optional<Script>& a, const std::optional<Script>& b);
+    // identical(), allowing the one difference: a string of ours may be the reference's behind one U+FEFF.
+    static bool agreesWithQJsonDocument(const std::optional<Script>& ours, const std::optional<Script>& reference);
 };
 
 // The value forms both decoders check, defined in Script.cpp.

@@ -3,7 +3,8 @@
 #include <QTest>
 
 // The one-pass reader against the QJsonDocument decoder it replaced: on every input here both give no
-// script, or the same script down to the sign of each zero.
+// script, or the same script down to the sign of each zero, but for one documented difference: a leading
+// U+FEFF in a string value is kept by the reader and dropped by QJsonDocument.
 namespace {
 
 // A small file with one segment and one word; each @NAME@ is a spot a row fills in (empty by default).
@@ -37,7 +38,7 @@ void verifyAgree(const QByteArray& json)
 {
     const std::optional<Script> read = ScriptJsonReader::read(json);
     const std::optional<Script> reference = ScriptJsonReader::readWithQJsonDocument(json);
-    if (!ScriptJsonReader::identical(read, reference)) {
+    if (!ScriptJsonReader::agreesWithQJsonDocument(read, reference)) {
         QFAIL(qPrintable(QStringLiteral("the decoders disagree on %1: reader %2, reference %3")
                              .arg(QString::fromLatin1(json.left(200).toPercentEncoding(" {}[]\":,")),
                                   QLatin1StringView(read ? read->toJson().left(200) : "nothing"),
@@ -201,6 +202,36 @@ private slots:
         QFETCH(bool, accepted);
         verifyAgree(json);
         QCOMPARE(ScriptJsonReader::read(json).has_value(), accepted);
+    }
+
+    // The file's characters are data: a leading U+FEFF stays in every string, as the writer wrote it, and a
+    // script saved with one reads back equal.
+    void keepsLeadingByteOrderMarkCharacters()
+    {
+        const QString feff(QChar(0xfeff));
+        Script script(feff + feff + QStringLiteral("标题") + feff, {feff, feff + QStringLiteral("第一行")});
+        RhythmMap map;
+        map.totalDuration = 1;
+        map.createdAt = script.createdAt;
+        map.segments.append(Segment{0, 0, 1, feff + QStringLiteral("大家"), 1,
+                                    QList<Word>{{feff + QStringLiteral("大"), 0, 1}}});
+        script.rhythm = map;
+        const QByteArray json = script.toJson();
+        QVERIFY(json.contains("\"\xef\xbb\xbf\xef\xbb\xbf"));   // written raw, not escaped
+        const std::optional<Script> read = ScriptJsonReader::read(json);
+        QVERIFY(read);
+        QCOMPARE(read->title, script.title);
+        QCOMPARE(read->lines, script.lines);
+        QCOMPARE(read->rhythm->segments.first().text, feff + QStringLiteral("大家"));
+        QCOMPARE(read->rhythm->segments.first().words->first().text, feff + QStringLiteral("大"));
+        // QJsonDocument drops one: the difference the comparison allows, and no other.
+        const std::optional<Script> reference = ScriptJsonReader::readWithQJsonDocument(json);
+        QCOMPARE(reference->title, feff + QStringLiteral("标题") + feff);
+        QVERIFY(!ScriptJsonReader::identical(read, reference));
+        QVERIFY(ScriptJsonReader::agreesWithQJsonDocument(read, reference));
+        Script other = *read;
+        other.title = QStringLiteral("标题") + feff;
+        QVERIFY(!ScriptJsonReader::agreesWithQJsonDocument(other, reference));
     }
 
     // A torn or bit-flipped file: every prefix, and every byte replaced by a few that change the structure.

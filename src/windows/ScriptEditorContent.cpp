@@ -306,7 +306,7 @@ void ScriptEditorContent::resizeEvent(QResizeEvent*)
 void ScriptEditorContent::loadScript(const Script& script)
 {
     m_titleField->setText(script.title);
-    m_textView->setPlainText(ScriptEditorText::textFromLines(script.lines));
+    m_textView->setScriptText(ScriptEditorText::textFromLines(script.lines));
     updateStats();
     m_shownHasRhythm = script.hasRhythm();
     m_exportCaptionsBtn->setEnabled(m_shownHasRhythm);
@@ -324,12 +324,12 @@ void ScriptEditorContent::loadScript(const Script& script)
 
 void ScriptEditorContent::updateStats()
 {
-    m_statsLabel->setText(ScriptEditorText::statsText(m_textView->toPlainText()));
+    m_statsLabel->setText(ScriptEditorText::statsText(m_textView->scriptText()));
 }
 
 void ScriptEditorContent::saveClicked()
 {
-    const QStringList lines = ScriptEditorText::linesFromText(m_textView->toPlainText());
+    const QStringList lines = ScriptEditorText::linesFromText(m_textView->scriptText());
     Script saved = m_script;
     const QString title = m_titleField->text();
     saved.title = title.isEmpty() ? L(L10nKey::untitledScript) : title;
@@ -406,8 +406,12 @@ void ScriptEditorContent::scriptListClicked(int row)
     // The script being left is kept as typed, title included; its rhythm map stays even if the lines changed.
     Script left = m_script;
     left.title = m_titleField->text();
-    left.lines = ScriptEditorText::linesFromText(m_textView->toPlainText());
-    ScriptStore::shared().save(left);
+    left.lines = ScriptEditorText::linesFromText(m_textView->scriptText());
+    // Untouched, it is not written again (nor moved in time).
+    if (left.title != m_script.title || left.lines != m_script.lines) {
+        if (!ScriptStore::shared().save(left))
+            logWarn(QStringLiteral("[window] editor: the script left in the sidebar was not saved to disk"));
+    }
 
     refreshScriptsFromStore();
     m_script = clicked;

@@ -11,6 +11,11 @@ class ScriptEditorTextView : public QPlainTextEdit {
 public:
     explicit ScriptEditorTextView(QWidget* parent = nullptr);
 
+    // The script's text exactly as given and read back: only line feeds are line breaks. (toPlainText()
+    // turns U+00A0 into a space and U+2028/U+2029 into line feeds, which would change lines nobody touched.)
+    void setScriptText(const QString& text);
+    QString scriptText() const;
+
     void setCaretColor(const QColor& color);
     QColor caretColor() const { return m_caretColor; }
 

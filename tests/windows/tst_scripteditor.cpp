@@ -99,6 +99,8 @@ private slots:
     void switchSavesTheScriptBeingLeft_data();
     void switchSavesTheScriptBeingLeft();
     void switchBackShowsWhatWasSaved();
+    void untouchedTextStaysAsStored_data();
+    void untouchedTextStaysAsStored();
     void ignoredRowClicks_data();
     void ignoredRowClicks();
     void sidebarCells();
@@ -296,6 +298,49 @@ void TestScriptEditor::switchSavesTheScriptBeingLeft()
     QCOMPARE(content.scripts(), ScriptStore::shared().scripts());
     QCOMPARE(cellAt(content, 0)->title(), title);
     QCOMPARE(highlightedRows(content), QList<int>{1});
+}
+
+void TestScriptEditor::untouchedTextStaysAsStored_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("no-break space") << QStringList{QStringLiteral("100\u00a0km"), QStringLiteral("b")};
+    QTest::newRow("line separator") << QStringList{QStringLiteral("one\u2028two")};
+    QTest::newRow("paragraph separator") << QStringList{QStringLiteral("one\u2029two"), QStringLiteral("\u2029")};
+    QTest::newRow("all of them, twice") << QStringList{QStringLiteral("\u00a0\u2028\u2029\u2029\u2028\u00a0"),
+                                                       QStringLiteral("x\u2028\u2029y\u00a0")};
+}
+
+// Only line feeds break lines: Save without a change keeps every character and the rhythm map, and
+// leaving the script through the sidebar writes nothing.
+void TestScriptEditor::untouchedTextStaysAsStored()
+{
+    QFETCH(QStringList, lines);
+    Script special(QStringLiteral("Special"), lines);
+    special.rhythm = oneSegmentMap();
+    resetStore({special, b});
+    const QByteArray file = [&] {
+        QFile f(scriptFile(special.id));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(!file.isEmpty());
+
+    Script saved;
+    {
+        ScriptEditorContent content(*stored(special.id), [&saved](const Script& s) { saved = s; });
+        content.show();
+        content.saveClicked();
+    }
+    QCOMPARE(saved.lines, lines);
+    QVERIFY(saved.hasRhythm());
+
+    ScriptEditorContent content(*stored(special.id), [](const Script&) {});
+    content.show();
+    QCOMPARE(content.statsLabel()->text().section(QLatin1Char(' '), 0, 0), QString::number(lines.size()));
+    clickRow(content, 1);   // Beta
+    QFile f(scriptFile(special.id));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), file);
+    QCOMPARE(stored(special.id)->lines, lines);
 }
 
 void TestScriptEditor::switchBackShowsWhatWasSaved()

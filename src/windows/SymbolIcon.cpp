@@ -1,12 +1,13 @@
 #include "windows/SymbolIcon.h"
 
 #include <QFile>
-#include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -20,21 +21,18 @@ bool isSymbolName(const QString& name)
 QSvgRenderer* rendererFor(const QString& path)
 {
     // Renderers are kept for the run: the same dozen symbols are drawn again on every hover and stage change.
-    static QHash<QString, QSvgRenderer*> cache;
-    auto it = cache.find(path);
+    // The cache owns them (a null entry remembers a missing or broken file) and deletes them at exit.
+    static std::map<QString, std::unique_ptr<QSvgRenderer>> cache;
+    const auto it = cache.find(path);
     if (it != cache.end())
-        return it.value();
-    if (!QFile::exists(path)) {
-        cache.insert(path, nullptr);
-        return nullptr;
+        return it->second.get();
+    std::unique_ptr<QSvgRenderer> renderer;
+    if (QFile::exists(path)) {
+        renderer = std::make_unique<QSvgRenderer>(path);
+        if (!renderer->isValid())
+            renderer.reset();
     }
-    auto* renderer = new QSvgRenderer(path);
-    if (!renderer->isValid()) {
-        delete renderer;
-        renderer = nullptr;
-    }
-    cache.insert(path, renderer);
-    return renderer;
+    return cache.emplace(path, std::move(renderer)).first->second.get();
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <QTextLayout>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -221,14 +223,34 @@ void TestAbout::paintsDarkBodyUnderGradientBand()
              qPrintable(describe(image.pixelColor(0, 0))));
     QVERIFY2(near(image.pixelColor(359, 99), QColor::fromRgbF(0.55f, 0.25f, 0.95f), 4),
              qPrintable(describe(image.pixelColor(359, 99))));
-    // The version line is drawn in violet.
+    // The version line is drawn in violet. Judged over the pixels its glyphs cover, whatever their coverage:
+    // a thin monospace face (Noto Sans Mono on many desktops) has few fully covered pixels at 11 px. Each
+    // drawn pixel must lie between the dark body and violet, the same fraction of the way in every channel.
     const QRect version = view.versionLabel->geometry();
-    int violet = 0;
-    for (int y = version.top(); y <= version.bottom(); ++y)
-        for (int x = version.left(); x <= version.right(); ++x)
-            if (near(image.pixelColor(x, y), QColor::fromRgbF(0.45f, 0.35f, 0.95f), 12))
-                ++violet;
-    QVERIFY(violet > 10);
+    const QColor violet = QColor::fromRgbF(0.45f, 0.35f, 0.95f);
+    const float body[3] = {dark.redF(), dark.greenF(), dark.blueF()};
+    const float ink[3] = {violet.redF(), violet.greenF(), violet.blueF()};
+    int drawn = 0;
+    QStringList offColour;
+    for (int y = version.top(); y <= version.bottom(); ++y) {
+        for (int x = version.left(); x <= version.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const float pixel[3] = {c.redF(), c.greenF(), c.blueF()};
+            float lowest = 2, highest = -2;
+            for (int k = 0; k < 3; ++k) {
+                const float fraction = (pixel[k] - body[k]) / (ink[k] - body[k]);
+                lowest = std::min(lowest, fraction);
+                highest = std::max(highest, fraction);
+            }
+            if (highest < 0.1f)
+                continue;   // background
+            ++drawn;
+            if (highest - lowest > 0.2f || highest > 1.1f)
+                offColour.append(describe(c));
+        }
+    }
+    QVERIFY2(drawn > 10, qPrintable(QString::number(drawn)));
+    QVERIFY2(offColour.size() <= drawn / 20, qPrintable(offColour.join(u' ')));
 }
 
 void TestAbout::presentBuildsOneWindowForTheRun()

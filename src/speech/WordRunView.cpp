@@ -359,7 +359,21 @@ void WordRunView::styleLayer(int index, int distance, bool animated)
     style.color = color;
     style.scale = scale;
     m_lastRestyles.push_back({index, distance, animated});
-    QWidget::update();
+    updateWord(index);
+}
+
+void WordRunView::updateWord(int index)
+{
+    if (m_rects.size() != m_words.size() || index < 0 || index >= int(m_rects.size())) {
+        QWidget::update();
+        return;
+    }
+    // A restyle touches one word: repainting only its box keeps a word change from redrawing the run
+    // (and, through the translucent window, everything under it).
+    const QRectF& r = m_rects.at(index);
+    const double grow = (currentScale - 1.0) / 2.0;
+    const QRectF box = r.adjusted(-r.width() * grow, -r.height() * grow, r.width() * grow, r.height() * grow);
+    QWidget::update(box.toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
 std::pair<QColor, double> WordRunView::presented(int index, qint64 elapsedMs) const
@@ -393,15 +407,16 @@ void WordRunView::tick()
 {
     const qint64 now = m_clock.elapsed();
     bool running = false;
-    for (const WordStyle& style : m_styles) {
-        if (style.durationMs > 0 && now - style.startMs < style.durationMs) {
-            running = true;
-            break;
+    for (int i = 0; i < int(m_styles.size()); ++i) {
+        const WordStyle& style = m_styles[size_t(i)];
+        // A word whose change ended since the last frame still needs its final look drawn.
+        if (style.durationMs > 0 && now - style.startMs < style.durationMs + m_animTimer.interval()) {
+            running = running || now - style.startMs < style.durationMs;
+            updateWord(i);
         }
     }
     if (!running)
         m_animTimer.stop();
-    QWidget::update();
 }
 
 QSize WordRunView::sizeHint() const

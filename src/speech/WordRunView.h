@@ -111,6 +111,8 @@ private:
     int distanceFor(int index, int current) const;
     void beginChange();
     void tick();
+    // Repaints one word's box (grown to the enlarged scale), or everything while the boxes are not laid out.
+    void updateWord(int index);
 
     QStringList m_words;
     int m_currentIdx = -1;

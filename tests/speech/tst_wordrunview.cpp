@@ -88,6 +88,7 @@ private slots:
     void resizeRelaysOut();
     void paintsWordsInTheirColours();
     void drawsPastTheRowsIntoTheMargins();
+    void aWordChangeRepaintsOnlyTheWordsThatChange();
 };
 
 void TestWordRunView::stylesByDistance_data()
@@ -633,6 +634,52 @@ void TestWordRunView::drawsPastTheRowsIntoTheMargins()
     // A change of margins lays the rows out again.
     view.setContentsMargins(0, 0, 400, 0);
     QCOMPARE(view.wordRects().first().center().x(), 150.0);
+}
+
+namespace {
+
+// Collects the regions of the paint events a widget gets.
+class PaintRegions : public QObject {
+public:
+    QRegion painted;
+    int events = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++events;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void TestWordRunView::aWordChangeRepaintsOnlyTheWordsThatChange()
+{
+    // A forward step repaints the two words whose looks change (and their neighbours), not the run:
+    // with 40 words a line, repainting everything on every frame of the 0.18 s change was most of the
+    // cost of playing.
+    WordRunView view;
+    view.resize(900, 300);
+    view.setMode(WordRunView::Mode::tracking, false);
+    view.setWords(numberedWords(40), 10);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(50);
+
+    PaintRegions regions;
+    view.installEventFilter(&regions);
+    view.setCurrent(11, true);
+    QTest::qWait(WordRunView::trackingDurationMs + 200);
+    QVERIFY(regions.events > 0);
+
+    const QList<QRectF>& rects = view.wordRects();
+    QRegion near;
+    for (int i = 10 - 5; i <= 11 + 5; ++i)
+        near += rects.at(i).toAlignedRect().adjusted(-8, -8, 8, 8);
+    QVERIFY2((regions.painted - near).isEmpty(), "painted outside the changed words");
+    QVERIFY(!regions.painted.contains(rects.at(30).center().toPoint()));
 }
 
 QTEST_MAIN(TestWordRunView)

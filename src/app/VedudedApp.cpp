@@ -2,6 +2,7 @@
 
 #include "app/AppCommands.h"
 #include "app/CaptionCommands.h"
+#include "app/CaptureNotice.h"
 #include "app/CommandSet.h"
 #include "app/MainMenu.h"
 #include "app/TransparentWindow.h"
@@ -152,13 +153,10 @@ void VedudedApp::showMainWindow()
         if (weak && weak->m_menu)
             weak->m_menu->popup(globalPos);
     };
+    // The wish is logged here; CaptureExclusion logs what the window system made of it.
     const bool allow = UserSettings::shared().allowScreenCapture();
-    const bool honoured = applyCaptureRule(window, allow);
-    logInfo(QStringLiteral("[window] sharingType=")
-            + (allow ? QStringLiteral("readWrite (visible to capture)") : QStringLiteral("none (hidden from capture)")));
-    if (!allow && !honoured)
-        logInfo(QStringLiteral("[window] this window system cannot withhold windows from capture (")
-                + QGuiApplication::platformName() + QStringLiteral("); the window stays visible to recordings"));
+    logInfo(QStringLiteral("[window] capture protection wanted: ") + (allow ? QStringLiteral("off") : QStringLiteral("on")));
+    applyCaptureRule(window, allow);
 
     m_window = window;
     installScriptDrops(window, *this);
@@ -166,6 +164,7 @@ void VedudedApp::showMainWindow()
     window->raise();
     window->activateWindow();
     applyOverlayStacking(window);
+    new CaptureNotice(m_contentView);
 
     setupMenu();
 
@@ -216,13 +215,14 @@ std::function<void()> VedudedApp::preferencesChangeHandler()
         if (weak && weak->m_window)
             weak->m_window->setWindowOpacity(UserSettings::shared().opacity());
         const bool allow = UserSettings::shared().allowScreenCapture();
-        if (weak && weak->m_window)
+        // Only a changed wish goes to the window system: under KWin each request loads a script.
+        const bool changed = CaptureExclusion::shared().state().excluded == allow;
+        logInfo(QStringLiteral("[settings] capture protection wanted → ") + (allow ? QStringLiteral("off") : QStringLiteral("on")));
+        if (weak && weak->m_window && changed)
             applyCaptureRule(weak->m_window, allow);
         // The toolbar's eye shows the same setting; without this it kept the old look after a change here.
         if (weak && weak->m_contentView)
             weak->m_contentView->updateCaptureButton();
-        logInfo(QStringLiteral("[settings] sharingType updated → ")
-                + (allow ? QStringLiteral("readWrite") : QStringLiteral("none")));
     };
 }
 

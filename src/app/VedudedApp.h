@@ -35,8 +35,8 @@ public:
     // The main view's preferences button hands the same handler to PreferencesWindow::present.
     std::function<void()> preferencesChangeHandler();
 
-    // Sets the window's sharing state from allowScreenCapture (true: visible to capture).
-    // Returns whether the window system took it; the setting and the log lines stand either way.
+    // Asks for the window's capture protection from allowScreenCapture (true: visible to capture).
+    // Returns false when the request is known to have no effect; CaptureExclusion holds the outcome.
     static bool applyCaptureRule(QWidget* window, bool allowScreenCapture);
 
     // Replaceable platform seams (tests swap them). Defaults: QDesktopServices::openUrl, a modal

@@ -9,6 +9,8 @@
 #include "platform/KeyGlyphs.h"
 #include "speech/RecordingService.h"
 #include "speech/RhythmPlayback.h"
+#include "platform/CaptureExclusion.h"
+#include "windows/CaptureTexts.h"
 #include "windows/ToolbarMiniButton.h"
 
 #include <QHBoxLayout>
@@ -48,6 +50,8 @@ void VedudedContentView::setupToolbar()
     connect(m_toolCapture, &QAbstractButton::clicked, this, &VedudedContentView::toolCaptureTapped);
     connect(m_toolPrefs, &QAbstractButton::clicked, this, &VedudedContentView::toolPrefsTapped);
 
+    // The eye shows what the window system made of the request, which may come after the click.
+    connect(&CaptureExclusion::shared(), &CaptureExclusion::stateChanged, this, [this] { updateCaptureButton(); });
     updateCaptureButton();
 }
 
@@ -69,18 +73,18 @@ void VedudedContentView::toolCaptureTapped()
     if (window() != this)
         VedudedApp::applyCaptureRule(window(), allowed);
     updateCaptureButton();
-    logInfo(QStringLiteral("[capture] screen capture ") + (allowed ? QStringLiteral("allowed") : QStringLiteral("blocked")));
+    logInfo(QStringLiteral("[capture] protection wanted from the toolbar: ") + (allowed ? QStringLiteral("off") : QStringLiteral("on")));
 }
 
 void VedudedContentView::updateCaptureButton()
 {
-    const bool allowed = UserSettings::shared().allowScreenCapture();
-    m_captureSymbol = allowed ? QStringLiteral("eye") : QStringLiteral("eye.slash");
-    m_captureTint = allowed ? QColor::fromRgbF(1, 1, 1, 0.55f) : QColor::fromRgbF(0.45f, 0.35f, 0.95f, 0.9f);
-    m_toolCapture->setSymbol(m_captureSymbol);
-    const L10nKey tooltip = allowed ? L10nKey::tooltipCaptureVisible : L10nKey::tooltipCaptureProtect;
-    m_toolCapture->setToolTip(platformKeyText(L(tooltip)));
-    m_toolCapture->setContentTint(m_captureTint);
+    const CaptureButtonLook look = captureButtonLook(CaptureExclusion::shared().state(),
+                                                     UserSettings::shared().allowScreenCapture());
+    m_captureSymbol = look.symbol;
+    m_captureTint = look.tint;
+    m_toolCapture->setSymbol(look.symbol);
+    m_toolCapture->setToolTip(platformKeyText(look.tooltip));
+    m_toolCapture->setContentTint(look.tint);
 }
 
 void VedudedContentView::keyPressEvent(QKeyEvent* event)

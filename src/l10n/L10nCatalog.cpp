@@ -1,5 +1,7 @@
 #include "l10n/L10nCatalog.h"
 
+#include "l10n/L10nPlatformWords.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -146,6 +148,37 @@ L10nCatalog::Map build()
         // <<< asrfaults
         // >>> capture: capture protection and privacy wording
         {Language::zh, L10nKey::noticeDismiss, u"关闭"_s},
+        {Language::zh, L10nKey::tooltipCaptureUnavailable, u"当前桌面无法让窗口躲开录屏——请只录制某个窗口或区域，或把提词窗口放到不录制的显示器上"_s},
+        {Language::zh, L10nKey::tooltipCaptureFailed, u"录屏保护未能生效——这个窗口会出现在录制画面里"_s},
+        {Language::zh, L10nKey::tooltipCapturePending, u"录屏保护：正在确认…"_s},
+        {Language::zh, L10nKey::prefsCaptureHintWherePossible, u"默认关闭——桌面支持时，这个窗口不会出现在录制画面里"_s},
+        {Language::zh, L10nKey::prefsCaptureStatusConfirmed, u"当前：已对录屏隐藏（系统已确认）"_s},
+        {Language::zh, L10nKey::prefsCaptureStatusApplied, u"当前：已请求隐藏，系统尚未确认"_s},
+        {Language::zh, L10nKey::prefsCaptureStatusPending, u"当前：正在向系统确认…"_s},
+        {Language::zh, L10nKey::prefsCaptureStatusVisible, u"当前：可被录制"_s},
+        {Language::zh, L10nKey::prefsCaptureStatusFailed, u"当前：隐藏失败，这个窗口会出现在录制画面里（%@）"_s},
+        {Language::zh, L10nKey::prefsCaptureUnavailableX11, u"此处不可用：X11 下任何程序都能读取屏幕，这个窗口会出现在录制画面里。请只录制某个窗口或区域，或使用另一台显示器。"_s},
+        {Language::zh, L10nKey::prefsCaptureUnavailableCompositor, u"此处不可用：当前桌面没有让窗口躲开录屏的功能（Wayland 下的 KDE Plasma 6.6 及以上版本有）。请只录制某个窗口或区域，或使用另一台显示器。"_s},
+        {Language::zh, L10nKey::prefsCaptureUnavailableOffscreen, u"此处不可用：程序没有在屏幕上显示窗口。"_s},
+        {Language::zh, L10nKey::prefsCaptureUnavailableSystem, u"此处不可用：这个系统版本无法让窗口躲开录屏（Windows 10 2004 及以上版本可以）。"_s},
+        {Language::zh, L10nKey::welcomeCaptureHiddenDesc, u"桌面会把这个窗口排除在录屏之外——录视频时它不会出现在画面里"_s},
+        {Language::zh, L10nKey::welcomeCapturePendingTitle, u"可以躲开录屏"_s},
+        {Language::zh, L10nKey::welcomeCapturePendingDesc, u"在支持的桌面上，这个窗口不会出现在录制画面里"_s},
+        {Language::zh, L10nKey::welcomeCaptureUnavailableTitle, u"别让提词器入镜"_s},
+        {Language::zh, L10nKey::welcomeCaptureUnavailableDesc, u"当前桌面无法让窗口躲开录屏：请只录制某个窗口或区域，或把提词窗口放到另一台显示器上"_s},
+        {Language::zh, L10nKey::welcomePrivacyTitle, u"隐私由你掌控"_s},
+        {Language::zh, L10nKey::welcomePrivacyCloudDesc, u"稿件和录音都保存在%@；只有转写时，录音才会发送到语音识别服务"_s},
+        {Language::zh, L10nKey::welcomePrivacyLocalDesc, u"稿件、录音和语音转写都留在%@，什么都不会传出去"_s},
+        {Language::zh, L10nKey::aboutPrivacyCloud, u"稿件和录音保存在%@；转写时录音会发送到语音识别服务"_s},
+        {Language::zh, L10nKey::aboutPrivacyLocal, u"所有数据都留在%@，不会上传"_s},
+        {Language::zh, L10nKey::placeThisComputer, u"这台电脑"_s},
+        {Language::zh, L10nKey::placeThisMac, u"你的 Mac"_s},
+        {Language::zh, L10nKey::menuShowDataFolderPlain, u"显示数据目录"_s},
+        {Language::zh, L10nKey::prefsOpenDataFolderPlain, u"打开文件夹"_s},
+        {Language::zh, L10nKey::prefsAsrAudioGoesTo, u"录音会发送到 %@ 进行转写"_s},
+        {Language::zh, L10nKey::prefsAsrAudioStaysLocal, u"录音就在%@上转写，不会发送出去"_s},
+        {Language::zh, L10nKey::noticeCaptureUnavailable, u"当前桌面无法让提词窗口躲开录屏——请只录制窗口或区域，或使用另一台显示器"_s},
+        {Language::zh, L10nKey::prefsAsrHostUnusable, u"asr.host 设置不是有效的主机名，录音不会被发送"_s},
         // <<< capture
         // >>> scriptalign: script-aware alignment and choosing a recognizer
         {Language::zh, L10nKey::asrChineseNeedsCloud, u"识别中文需要云端语音识别服务。请在「偏好设置 → 语音识别」中填入 App ID 和 Access Token。"_s},
@@ -342,6 +375,37 @@ L10nCatalog::Map build()
         // <<< asrfaults
         // >>> capture: capture protection and privacy wording
         {Language::en, L10nKey::noticeDismiss, u"Dismiss"_s},
+        {Language::en, L10nKey::tooltipCaptureUnavailable, u"This desktop can't hide windows from recordings — record a single window or an area, or put the prompt on a monitor you don't record"_s},
+        {Language::en, L10nKey::tooltipCaptureFailed, u"Capture protection didn't take effect — this window shows up in recordings"_s},
+        {Language::en, L10nKey::tooltipCapturePending, u"Capture protect: checking…"_s},
+        {Language::en, L10nKey::prefsCaptureHintWherePossible, u"Off by default — where the desktop allows it, this window stays out of your recordings"_s},
+        {Language::en, L10nKey::prefsCaptureStatusConfirmed, u"Now: hidden from recordings (confirmed by the system)"_s},
+        {Language::en, L10nKey::prefsCaptureStatusApplied, u"Now: hiding requested, not yet confirmed by the system"_s},
+        {Language::en, L10nKey::prefsCaptureStatusPending, u"Now: checking with the system…"_s},
+        {Language::en, L10nKey::prefsCaptureStatusVisible, u"Now: visible to recordings"_s},
+        {Language::en, L10nKey::prefsCaptureStatusFailed, u"Now: hiding failed, this window shows up in recordings (%@)"_s},
+        {Language::en, L10nKey::prefsCaptureUnavailableX11, u"Not available here: under X11 any program can read the screen, so this window shows up in recordings. Record a single window or an area, or use another monitor."_s},
+        {Language::en, L10nKey::prefsCaptureUnavailableCompositor, u"Not available here: this desktop has no way to keep a window out of recordings (KDE Plasma 6.6 or later on Wayland has). Record a single window or an area, or use another monitor."_s},
+        {Language::en, L10nKey::prefsCaptureUnavailableOffscreen, u"Not available here: the program is running without a screen."_s},
+        {Language::en, L10nKey::prefsCaptureUnavailableSystem, u"Not available here: this system version can't keep a window out of recordings (Windows 10 version 2004 or later can)."_s},
+        {Language::en, L10nKey::welcomeCaptureHiddenDesc, u"Your desktop keeps this window out of screen capture — it won't appear in your recordings"_s},
+        {Language::en, L10nKey::welcomeCapturePendingTitle, u"Can hide from screen capture"_s},
+        {Language::en, L10nKey::welcomeCapturePendingDesc, u"On desktops that support it, this window stays out of your recordings"_s},
+        {Language::en, L10nKey::welcomeCaptureUnavailableTitle, u"Keep the prompt out of the shot"_s},
+        {Language::en, L10nKey::welcomeCaptureUnavailableDesc, u"This desktop can't hide windows from recordings: record a single window or an area, or put the prompt on another monitor"_s},
+        {Language::en, L10nKey::welcomePrivacyTitle, u"Private by choice"_s},
+        {Language::en, L10nKey::welcomePrivacyCloudDesc, u"Scripts and recordings are kept on %@. A take is sent to the recognition service only to be transcribed."_s},
+        {Language::en, L10nKey::welcomePrivacyLocalDesc, u"Scripts, recordings and transcription all stay on %@. Nothing leaves it."_s},
+        {Language::en, L10nKey::aboutPrivacyCloud, u"Scripts and recordings stay on %@; takes go to the recognition service to be transcribed."_s},
+        {Language::en, L10nKey::aboutPrivacyLocal, u"Everything stays on %@. Nothing is uploaded."_s},
+        {Language::en, L10nKey::placeThisComputer, u"this computer"_s},
+        {Language::en, L10nKey::placeThisMac, u"your Mac"_s},
+        {Language::en, L10nKey::menuShowDataFolderPlain, u"Show Data Folder"_s},
+        {Language::en, L10nKey::prefsOpenDataFolderPlain, u"Open Folder"_s},
+        {Language::en, L10nKey::prefsAsrAudioGoesTo, u"Takes are sent to %@ to be transcribed"_s},
+        {Language::en, L10nKey::prefsAsrAudioStaysLocal, u"Takes are transcribed on %@ and not sent anywhere"_s},
+        {Language::en, L10nKey::noticeCaptureUnavailable, u"This desktop can't hide the prompt from recordings — record a window or an area, or use another monitor"_s},
+        {Language::en, L10nKey::prefsAsrHostUnusable, u"The asr.host setting is not a valid host, so no take is sent"_s},
         // <<< capture
         // >>> scriptalign: script-aware alignment and choosing a recognizer
         {Language::en, L10nKey::asrChineseNeedsCloud, u"Recognizing Chinese needs the cloud service. Add an App ID and Access Token in Preferences → Speech Recognition."_s},
@@ -538,6 +602,37 @@ L10nCatalog::Map build()
         // <<< asrfaults
         // >>> capture: capture protection and privacy wording
         {Language::ja, L10nKey::noticeDismiss, u"閉じる"_s},
+        {Language::ja, L10nKey::tooltipCaptureUnavailable, u"このデスクトップでは録画からウィンドウを隠せません — 特定のウィンドウや範囲だけを録画するか、録画しないモニターに置いてください"_s},
+        {Language::ja, L10nKey::tooltipCaptureFailed, u"録画保護が有効になりませんでした — このウィンドウは録画に映ります"_s},
+        {Language::ja, L10nKey::tooltipCapturePending, u"録画保護：確認中…"_s},
+        {Language::ja, L10nKey::prefsCaptureHintWherePossible, u"既定オフ — デスクトップが対応していれば、このウィンドウは録画に映りません"_s},
+        {Language::ja, L10nKey::prefsCaptureStatusConfirmed, u"現在：録画から除外中（システムで確認済み）"_s},
+        {Language::ja, L10nKey::prefsCaptureStatusApplied, u"現在：除外を要求済み、システムの確認待ち"_s},
+        {Language::ja, L10nKey::prefsCaptureStatusPending, u"現在：システムに確認中…"_s},
+        {Language::ja, L10nKey::prefsCaptureStatusVisible, u"現在：録画に映ります"_s},
+        {Language::ja, L10nKey::prefsCaptureStatusFailed, u"現在：除外に失敗、このウィンドウは録画に映ります（%@）"_s},
+        {Language::ja, L10nKey::prefsCaptureUnavailableX11, u"ここでは使えません：X11 ではどのプログラムも画面を読み取れるため、このウィンドウは録画に映ります。特定のウィンドウや範囲だけを録画するか、別のモニターを使ってください。"_s},
+        {Language::ja, L10nKey::prefsCaptureUnavailableCompositor, u"ここでは使えません：このデスクトップにはウィンドウを録画から除外する機能がありません（Wayland 上の KDE Plasma 6.6 以降にはあります）。特定のウィンドウや範囲だけを録画するか、別のモニターを使ってください。"_s},
+        {Language::ja, L10nKey::prefsCaptureUnavailableOffscreen, u"ここでは使えません：プログラムが画面なしで動いています。"_s},
+        {Language::ja, L10nKey::prefsCaptureUnavailableSystem, u"ここでは使えません：このシステムのバージョンではウィンドウを録画から除外できません（Windows 10 バージョン 2004 以降は可能です）。"_s},
+        {Language::ja, L10nKey::welcomeCaptureHiddenDesc, u"デスクトップがこのウィンドウを画面録画から除外します — 録画には写りません"_s},
+        {Language::ja, L10nKey::welcomeCapturePendingTitle, u"画面録画から隠せます"_s},
+        {Language::ja, L10nKey::welcomeCapturePendingDesc, u"対応しているデスクトップでは、このウィンドウは録画に写りません"_s},
+        {Language::ja, L10nKey::welcomeCaptureUnavailableTitle, u"プロンプトを録画に入れない"_s},
+        {Language::ja, L10nKey::welcomeCaptureUnavailableDesc, u"このデスクトップでは録画からウィンドウを隠せません。特定のウィンドウや範囲だけを録画するか、別のモニターに置いてください"_s},
+        {Language::ja, L10nKey::welcomePrivacyTitle, u"プライバシーは自分で選ぶ"_s},
+        {Language::ja, L10nKey::welcomePrivacyCloudDesc, u"原稿と録音は%@に保存されます。テイクは文字起こしのときだけ音声認識サービスに送られます"_s},
+        {Language::ja, L10nKey::welcomePrivacyLocalDesc, u"原稿も録音も文字起こしも%@の中だけで完結し、外には何も送られません"_s},
+        {Language::ja, L10nKey::aboutPrivacyCloud, u"原稿と録音は%@に保存。文字起こしの際はテイクを音声認識サービスに送信します。"_s},
+        {Language::ja, L10nKey::aboutPrivacyLocal, u"すべてのデータは%@に留まり、アップロードされません。"_s},
+        {Language::ja, L10nKey::placeThisComputer, u"このコンピュータ"_s},
+        {Language::ja, L10nKey::placeThisMac, u"お使いの Mac"_s},
+        {Language::ja, L10nKey::menuShowDataFolderPlain, u"データフォルダを表示"_s},
+        {Language::ja, L10nKey::prefsOpenDataFolderPlain, u"フォルダを開く"_s},
+        {Language::ja, L10nKey::prefsAsrAudioGoesTo, u"テイクは文字起こしのため %@ に送信されます"_s},
+        {Language::ja, L10nKey::prefsAsrAudioStaysLocal, u"テイクは%@で文字起こしされ、どこにも送信されません"_s},
+        {Language::ja, L10nKey::noticeCaptureUnavailable, u"このデスクトップでは録画からプロンプトを隠せません — ウィンドウや範囲だけを録画するか、別のモニターを使ってください"_s},
+        {Language::ja, L10nKey::prefsAsrHostUnusable, u"asr.host の設定が有効なホストではないため、テイクは送信されません"_s},
         // <<< capture
         // >>> scriptalign: script-aware alignment and choosing a recognizer
         {Language::ja, L10nKey::asrChineseNeedsCloud, u"中国語の認識にはクラウドサービスが必要です。「環境設定 → 音声認識」で App ID と Access Token を入力してください。"_s},
@@ -610,6 +705,7 @@ L10nCatalog::Map build()
     L10nCatalog::Map catalog;
     for (const Row& row : rows)
         catalog[row.language].insert(row.key, row.text);
+    applyPlatformWords(catalog, platformWording());
     return catalog;
 }
 

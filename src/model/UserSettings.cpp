@@ -30,6 +30,7 @@ constexpr auto language = QLatin1StringView("language");
 // >>> asrfaults
 // <<< asrfaults
 // >>> capture
+constexpr auto captureNoticeShown = QLatin1StringView("capture.unavailableNoticeShown");
 // <<< capture
 // >>> scriptalign
 constexpr auto asrEngine = QLatin1StringView("asr.engine");
@@ -285,6 +286,15 @@ bool UserSettings::contains(const QString& key) const
 // >>> asrfaults
 // <<< asrfaults
 // >>> capture
+bool UserSettings::captureNoticeShown() const
+{
+    return boolOf(stored(Key::captureNoticeShown));
+}
+
+void UserSettings::setCaptureNoticeShown(bool value)
+{
+    store(Key::captureNoticeShown, value);
+}
 // <<< capture
 // >>> scriptalign
 UserSettings::AsrEngine UserSettings::asrEngine() const

@@ -39,6 +39,9 @@ public:
     // >>> asrfaults
     // <<< asrfaults
     // >>> capture
+    // Whether the once-only notice "this desktop cannot hide windows from recordings" was shown.
+    bool captureNoticeShown() const;
+    void setCaptureNoticeShown(bool value);
     // <<< capture
     // >>> scriptalign
     // Which recognizer takes a take (stored as "auto", "cloud", "local"; anything else reads as auto).

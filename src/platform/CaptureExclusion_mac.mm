@@ -4,16 +4,27 @@
 
 #import <AppKit/AppKit.h>
 
-bool captureExclusionSupported() { return true; }
+struct CaptureExclusion::Private {};
 
-bool applyCaptureExclusion(QWidget* window, bool excluded)
+CaptureExclusion::CaptureExclusion() : d(std::make_unique<Private>()) {}
+
+CaptureExclusion::~CaptureExclusion() = default;
+
+void CaptureExclusion::apply(QWidget* window, bool excluded)
 {
-    if (!window)
-        return false;
-    NSView* view = reinterpret_cast<NSView*>(window->winId());
+    using Outcome = CaptureProtectionState::Outcome;
+    NSView* view = window ? reinterpret_cast<NSView*>(window->winId()) : nil;
     NSWindow* nsWindow = view.window;
-    if (!nsWindow)
-        return false;
-    nsWindow.sharingType = excluded ? NSWindowSharingNone : NSWindowSharingReadWrite;
-    return true;
+    if (!nsWindow) {
+        setState({Outcome::failed, excluded, CaptureUnavailableReason::none, QStringLiteral("no native window")});
+        return;
+    }
+    const NSWindowSharingType wanted = excluded ? NSWindowSharingNone : NSWindowSharingReadWrite;
+    nsWindow.sharingType = wanted;
+    if (nsWindow.sharingType != wanted) {
+        setState({Outcome::failed, excluded, CaptureUnavailableReason::none,
+                  QStringLiteral("sharingType reads back as %1").arg(long(nsWindow.sharingType))});
+        return;
+    }
+    setState({Outcome::confirmed, excluded, CaptureUnavailableReason::none, QStringLiteral("sharingType read back")});
 }

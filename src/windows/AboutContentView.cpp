@@ -1,6 +1,8 @@
 #include "windows/AboutContentView.h"
 
 #include "l10n/L10n.h"
+#include "l10n/PrivacyWording.h"
+#include "speech/RecognizerInUse.h"
 #include "windows/AboutIconView.h"
 #include "windows/WelcomeHeaderBand.h"
 #include "windows/WelcomeStyle.h"
@@ -82,7 +84,7 @@ void AboutContentView::setupUI()
                              WelcomeStyle::white(1.0, 0.5));
     versionLabel = makeLabel(this, L(L10nKey::aboutVersion) + QLatin1Char(' ') + versionString(),
                              WelcomeStyle::monospacedFont(11, QFont::Medium), versionViolet());
-    privacyLabel = makeLabel(this, L(L10nKey::aboutPrivacy), WelcomeStyle::systemFont(11),
+    privacyLabel = makeLabel(this, privacyAboutText(recognizerPlaceInUse()), WelcomeStyle::systemFont(11),
                              WelcomeStyle::white(1.0, 0.3));
     copyrightLabel = makeLabel(this, L(L10nKey::aboutCopyright), WelcomeStyle::systemFont(10),
                                WelcomeStyle::white(1.0, 0.25));

@@ -1,3 +1,7 @@
+#include "l10n/PrivacyWording.h"
+#include "platform/CaptureExclusion.h"
+#include "speech/RecognizerInUse.h"
+#include "windows/CaptureTexts.h"
 #include "windows/PreferencesContent.h"
 
 #include "l10n/L10n.h"
@@ -399,14 +403,26 @@ QWidget* PreferencesContent::buildAppearanceTab()
     textStack->setSpacing(2);
     textStack->setAlignment(Qt::AlignLeft);
     QLabel* captureTitle = keyedLabel(L10nKey::prefsAllowCapture, 13, QFont::Medium, whiteAlpha(0.85));
-    QLabel* captureHint = keyedLabel(L10nKey::prefsAllowCaptureHint, 11, QFont::Normal, whiteAlpha(0.35));
-    fitWrapping(captureHint, 2, 280);
-    m_relabel.push_back([captureHint = QPointer<QLabel>(captureHint)] {
-        if (captureHint)
-            fitWrapping(captureHint, 2, 280);
-    });
+    // The hint and the state follow what the window system made of the request, not only the switch.
+    captureHintLabel = makeLabel(11, QFont::Normal, whiteAlpha(0.35));
+    captureStatusLabel = makeLabel(11, QFont::Normal, whiteAlpha(0.55));
+    showCaptureState = [hint = QPointer<QLabel>(captureHintLabel), status = QPointer<QLabel>(captureStatusLabel)] {
+        const CaptureProtectionState state = CaptureExclusion::shared().state();
+        if (hint) {
+            hint->setText(capturePreferencesHint(state));
+            fitWrapping(hint, 2, 280);
+        }
+        if (status) {
+            status->setText(capturePreferencesStatus(state, UserSettings::shared().allowScreenCapture()));
+            fitWrapping(status, 4, 280);
+        }
+    };
+    showCaptureState();
+    m_relabel.push_back(showCaptureState);
+    connect(&CaptureExclusion::shared(), &CaptureExclusion::stateChanged, this, showCaptureState);
     textStack->addWidget(captureTitle, 0, Qt::AlignLeft);
-    textStack->addWidget(captureHint, 0, Qt::AlignLeft);
+    textStack->addWidget(captureHintLabel, 0, Qt::AlignLeft);
+    textStack->addWidget(captureStatusLabel, 0, Qt::AlignLeft);
     screenCaptureSwitch = new PreferencesSwitch;
     connect(screenCaptureSwitch, &PreferencesSwitch::toggled, this, &PreferencesContent::screenCaptureChanged);
     captureLayout->addLayout(textStack);
@@ -441,6 +457,8 @@ QWidget* PreferencesContent::buildASRTab()
     stack->addWidget(asrSourceLabel, 0, Qt::AlignLeft);
     asrStatusIcon = makeLabel(12, QFont::Medium, systemRed());
     stack->addWidget(asrStatusIcon, 0, Qt::AlignLeft);
+    asrDestinationLabel = makeLabel(11, QFont::Normal, whiteAlpha(0.5));
+    stack->addWidget(asrDestinationLabel, 0, Qt::AlignLeft);
     stack->addWidget(makeSeparator(), 0, Qt::AlignLeft);
     stack->addWidget(keyedLabel(L10nKey::prefsAsrCustomTitle, 12, QFont::DemiBold, whiteAlpha(0.65)), 0,
                      Qt::AlignLeft);
@@ -615,6 +633,8 @@ void PreferencesContent::showASRDisplay()
                             + QStringLiteral(" (app_id: ") + m_asrAppIdPrefix + QStringLiteral("…)"));
     asrStatusIcon->setText(QStringLiteral("● ") + L(m_asrReady ? L10nKey::prefsAsrReady : L10nKey::prefsAsrNotConfigured));
     setTextColor(asrStatusIcon, m_asrReady ? readyGreen() : systemRed());
+    asrDestinationLabel->setText(audioDestinationText(recognizerPlaceInUse(), recognitionHostInUse()));
+    fitWrapping(asrDestinationLabel, 2, wrapWidth);
 }
 
 void PreferencesContent::styleTabButtons()
@@ -688,6 +708,7 @@ void PreferencesContent::screenCaptureChanged()
     UserSettings::shared().setAllowScreenCapture(screenCaptureSwitch->isChecked());
     if (onChange)
         onChange();
+    showCaptureState();
 }
 
 void PreferencesContent::asrEngineChanged()
@@ -698,6 +719,7 @@ void PreferencesContent::asrEngineChanged()
     UserSettings::shared().setAsrEngine(UserSettings::AsrEngine(index));
     if (onChange)
         onChange();
+    showASRDisplay();   // where the audio goes follows the choice
 }
 
 void PreferencesContent::asrFieldChanged()

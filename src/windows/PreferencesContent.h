@@ -50,6 +50,10 @@ public:
     QLineEdit* asrAppIdField = nullptr;
     QLineEdit* asrTokenField = nullptr;
     QLabel* asrStatusIcon = nullptr;
+    QLabel* asrDestinationLabel = nullptr;   // where a take's audio goes
+    QLabel* captureHintLabel = nullptr;
+    QLabel* captureStatusLabel = nullptr;    // the protection's present state and its reason
+    std::function<void()> showCaptureState;  // re-reads both from CaptureExclusion and the switch
     QPushButton* asrSaveButton = nullptr;
     QLabel* asrErrorLabel = nullptr;         // why the last save or clear did not reach the secret store
     QLabel* dataPathLabel = nullptr;

@@ -20,6 +20,7 @@ ToolbarMiniButton::ToolbarMiniButton(const QString& systemSymbol, const QString&
     , m_symbol(systemSymbol)
     , m_background(Qt::transparent)
     , m_tint(restingTint())
+    , m_ownTint(restingTint())
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
@@ -44,6 +45,10 @@ void ToolbarMiniButton::setSymbol(const QString& systemSymbol)
 
 void ToolbarMiniButton::setContentTint(const QColor& tint)
 {
+    m_ownTint = tint;
+    // A change made while hovered (a click on the toggle) shows once the pointer leaves.
+    if (m_hovered)
+        return;
     m_tint = tint;
     renderImage();
 }
@@ -55,12 +60,14 @@ bool ToolbarMiniButton::event(QEvent* event)
     case QEvent::Enter:
         m_hovered = true;
         m_background = hoverBackground;
-        setContentTint(hoverTint);
+        m_tint = hoverTint;
+        renderImage();
         break;
     case QEvent::Leave:
         m_hovered = false;
         m_background = Qt::transparent;
-        setContentTint(restingTint());
+        m_tint = m_ownTint;
+        renderImage();
         break;
     default:
         break;

@@ -13,13 +13,14 @@ public:
 
     ToolbarMiniButton(const QString& systemSymbol, const QString& tooltip, QWidget* parent = nullptr);
 
-    // The capture toggle changes its icon and tint after construction; hovering out restores the
-    // resting tint until the next call.
+    // The capture toggle changes its icon and tint after construction. The tint given here is the
+    // button's own: hover lights the icon for a while, leaving brings this tint back.
     void setSymbol(const QString& systemSymbol);
     QString symbol() const { return m_symbol; }
     bool hasImage() const { return !m_image.isNull(); }
     void setContentTint(const QColor& tint);
-    QColor contentTint() const { return m_tint; }
+    QColor contentTint() const { return m_tint; }   // as drawn now (the hover tint while hovered)
+    QColor ownTint() const { return m_ownTint; }
     QColor backgroundColor() const { return m_background; }
     bool isHovered() const { return m_hovered; }
 
@@ -36,5 +37,6 @@ private:
     QPixmap m_image;
     QColor m_background;
     QColor m_tint;
+    QColor m_ownTint;
     bool m_hovered = false;
 };

@@ -1,6 +1,10 @@
 #include "windows/WelcomeContent.h"
 
 #include "l10n/L10n.h"
+#include "l10n/PrivacyWording.h"
+#include "platform/CaptureExclusion.h"
+#include "speech/RecognizerInUse.h"
+#include "windows/CaptureTexts.h"
 #include "windows/WelcomeDot.h"
 #include "windows/WelcomeHeaderBand.h"
 #include "windows/WelcomeStyle.h"
@@ -56,6 +60,25 @@ QLabel* makeLabel(QWidget* parent, const QFont& font, const QColor& color)
 QString rgba(const QColor& c)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+// The capture and privacy steps say what holds on this desktop and for the recognizer in use.
+QString stepTitle(const WelcomeContent::Step& step)
+{
+    if (step.title == L10nKey::welcomeFeature1Title)
+        return captureWelcomeTitle(CaptureExclusion::shared().state());
+    if (step.title == L10nKey::welcomeFeature3Title)
+        return privacyWelcomeTitle();
+    return L(step.title);
+}
+
+QString stepBody(const WelcomeContent::Step& step)
+{
+    if (step.body == L10nKey::welcomeFeature1Desc)
+        return captureWelcomeText(CaptureExclusion::shared().state());
+    if (step.body == L10nKey::welcomeFeature3Desc)
+        return privacyWelcomeText(recognizerPlaceInUse());
+    return L(step.body);
 }
 
 } // namespace
@@ -135,6 +158,7 @@ WelcomeContent::WelcomeContent(std::function<void()> dismiss, QWidget* parent)
     }
 
     setFocusProxy(primaryBtn);
+    connect(&CaptureExclusion::shared(), &CaptureExclusion::stateChanged, this, &WelcomeContent::renderStep);
     renderStep();
 }
 
@@ -157,9 +181,9 @@ void WelcomeContent::renderStep()
 {
     currentStep = std::clamp(currentStep, 0, int(steps.size()) - 1);
     const Step& step = steps[size_t(currentStep)];
-    titleLabel->setText(L(step.title));
+    titleLabel->setText(stepTitle(step));
     subtitleLabel->setText(L(step.subtitle).toUpper());
-    bodyLabel->setText(L(step.body));
+    bodyLabel->setText(stepBody(step));
     primaryBtn->setText(L(step.primary));
     skipBtn->setVisible(currentStep != int(steps.size()) - 1);
     for (int i = 0; i < dots.size(); ++i)

@@ -160,7 +160,7 @@ void TestAppLaunch::laterLaunchLogsInOrderAndShowsWindow()
         QStringLiteral("App launched · build ai.lumora.veduded"),
         QStringLiteral("Mic permission: "),
         dataDir,
-        QStringLiteral("[window] sharingType=none (hidden from capture)"),
+        QStringLiteral("[window] capture protection wanted: on"),
         rule,
         QStringLiteral("Lumora Veduded v1.0.0"),
         rule,
@@ -276,8 +276,8 @@ void TestAppLaunch::captureSettingAtCreation_data()
     QTest::addColumn<QVariant>("stored");   // invalid: key missing
     QTest::addColumn<QString>("expectedLine");
 
-    const QString hidden = QStringLiteral("[window] sharingType=none (hidden from capture)");
-    const QString visible = QStringLiteral("[window] sharingType=readWrite (visible to capture)");
+    const QString hidden = QStringLiteral("[window] capture protection wanted: on");
+    const QString visible = QStringLiteral("[window] capture protection wanted: off");
     QTest::newRow("missing") << QVariant() << hidden;
     QTest::newRow("false") << QVariant(false) << hidden;
     QTest::newRow("true") << QVariant(true) << visible;
@@ -295,7 +295,7 @@ void TestAppLaunch::captureSettingAtCreation()
     app->applicationDidFinishLaunching();
     const QStringList messages = log.messages();
     QCOMPARE(messages.count(expectedLine), 1);
-    QCOMPARE(indexOfPrefix(messages, QStringLiteral("[window] sharingType=")), messages.indexOf(expectedLine));
+    QCOMPARE(indexOfPrefix(messages, QStringLiteral("[window] capture protection wanted: ")), messages.indexOf(expectedLine));
 }
 
 void TestAppLaunch::captureTogglePersistsIntoNextRun()
@@ -313,7 +313,7 @@ void TestAppLaunch::captureTogglePersistsIntoNextRun()
     LogTail log;
     auto next = quietApp();
     next->applicationDidFinishLaunching();
-    QVERIFY(log.messages().contains(QStringLiteral("[window] sharingType=readWrite (visible to capture)")));
+    QVERIFY(log.messages().contains(QStringLiteral("[window] capture protection wanted: off")));
 }
 
 void TestAppLaunch::preferencesHandlerAppliesOpacityAndCapture()
@@ -325,7 +325,7 @@ void TestAppLaunch::preferencesHandlerAppliesOpacityAndCapture()
         LogTail log;
         UserSettings::shared().setAllowScreenCapture(true);
         early();
-        QVERIFY(log.messages().contains(QStringLiteral("[settings] sharingType updated → readWrite")));
+        QVERIFY(log.messages().contains(QStringLiteral("[settings] capture protection wanted → off")));
     }
 
     app->applicationDidFinishLaunching();
@@ -337,7 +337,7 @@ void TestAppLaunch::preferencesHandlerAppliesOpacityAndCapture()
     UserSettings::shared().setAllowScreenCapture(false);
     handler();
     QVERIFY(qAbs(app->window()->windowOpacity() - 0.4) < 0.01);
-    QVERIFY(log.messages().contains(QStringLiteral("[settings] sharingType updated → none")));
+    QVERIFY(log.messages().contains(QStringLiteral("[settings] capture protection wanted → on")));
     // The toolbar's capture button follows a change made in the preferences.
     const QString protectedTip = app->contentView()->toolButton(3)->toolTip();
     UserSettings::shared().setAllowScreenCapture(true);

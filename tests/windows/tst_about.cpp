@@ -172,7 +172,8 @@ void TestAbout::textsAreReadOnce()
     AboutContentView view;
     L10n::shared().setLanguage(Language::zh);
     QCOMPARE(view.taglineLabel->text(), u"An invisible teleprompter for video creators"_s);
-    QCOMPARE(view.privacyLabel->text(), u"All data stays on your Mac. Never uploaded."_s);
+    // No credential pair here: no take goes anywhere.
+    QCOMPARE(view.privacyLabel->text(), u"Everything stays on this computer. Nothing is uploaded."_s);
 }
 
 void TestAbout::iconIsRoundedOrAbsent()

@@ -219,7 +219,7 @@ void TestButtons::toolbarButtonHover()
     QCOMPARE(button.backgroundColor().alpha(), 0);
     QVERIFY(sameColour(button.contentTint(), white(0.55)));
 
-    // The capture toggle tints its icon; a pass of the pointer brings back the resting tint.
+    // The capture toggle tints its icon; a pass of the pointer lights it and then brings that tint back.
     const QColor violet = QColor::fromRgbF(0.45f, 0.35f, 0.95f, 0.9f);
     button.setContentTint(violet);
     const QColor icon = strongest(button.grab().toImage());
@@ -234,6 +234,14 @@ void TestButtons::toolbarButtonHover()
     QVERIFY2(std::abs(corner.alphaF() - 0.12) < 0.015, qPrintable(QString::number(corner.alphaF())));
     hoverOut(&button);
     QCOMPARE(button.backgroundColor().alpha(), 0);
+    QVERIFY(sameColour(button.contentTint(), violet));
+    QVERIFY2(std::abs(strongest(button.grab().toImage()).blue() - violet.blue()) <= 3, "the icon is drawn violet again");
+
+    // A toggle while the pointer is over it (the click itself) shows its tint once the pointer leaves.
+    hoverIn(&button);
+    button.setContentTint(white(0.55));
+    QVERIFY(sameColour(button.contentTint(), white(0.9)));
+    hoverOut(&button);
     QVERIFY(sameColour(button.contentTint(), white(0.55)));
 
     button.setSymbol(QStringLiteral("eye"));

@@ -1,0 +1,3 @@
+#include "platform/PlatformWords.h"
+
+PlatformWording platformWording() { return PlatformWording::plain; }

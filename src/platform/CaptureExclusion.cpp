@@ -58,8 +58,11 @@ CaptureExclusion& CaptureExclusion::shared()
 
 void CaptureExclusion::setState(const CaptureProtectionState& state)
 {
-    if (state == m_state)
+    // The first outcome is always logged, even when it equals the state assumed at start: the log must
+    // say what holds on this desktop.
+    if (state == m_state && m_reported)
         return;
+    m_reported = true;
     m_state = state;
     if (state.outcome == CaptureProtectionState::Outcome::failed)
         logWarn(describeCaptureProtection(state));

@@ -63,6 +63,7 @@ private:
     struct Private;   // per platform
     std::unique_ptr<Private> d;
     CaptureProtectionState m_state;
+    bool m_reported = false;
 };
 
 // Older entry points, kept for callers that only need a yes or no.

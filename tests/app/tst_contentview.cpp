@@ -4,11 +4,13 @@
 #include "log/LumoraLogger.h"
 #include "model/ScriptStore.h"
 #include "model/UserSettings.h"
+#include "platform/CaptureExclusion.h"
 #include "platform/KeyGlyphs.h"
 #include "speech/PlaybackClock.h"
 #include "speech/RecordingService.h"
 #include "speech/RhythmPlayback.h"
 #include "speech/WordRunView.h"
+#include "windows/CaptureTexts.h"
 #include "windows/ControlBar.h"
 #include "windows/ToolbarMiniButton.h"
 
@@ -1132,7 +1134,8 @@ void TestContentView::languageChangeRelabels()
     QCOMPARE(runsText(h.view->lineText(2)), L(L10nKey::promptSpeakToMic));
     QCOMPARE(h.view->toolButton(1)->toolTip(), QStringLiteral("原稿を編集  Ctrl+E"));
     QCOMPARE(h.view->toolButton(2)->toolTip(), QStringLiteral("原稿を切替  Ctrl+O"));
-    QCOMPARE(h.view->toolButton(3)->toolTip(), L(L10nKey::tooltipCaptureProtect));
+    // Offscreen nothing can hide the window: the button says so in the new language.
+    QCOMPARE(h.view->toolButton(3)->toolTip(), L(L10nKey::tooltipCaptureUnavailable));
     QCOMPARE(h.view->toolButton(4)->toolTip(), QStringLiteral("環境設定  Ctrl+,"));
     L10n::shared().setLanguage(Language::en);
     QCOMPARE(h.view->toolButton(0)->toolTip(), QStringLiteral("New Script"));
@@ -1148,9 +1151,12 @@ void TestContentView::captureToggle()
 
     Harness h(plainScript(1));
     ToolbarMiniButton* b = h.view->toolButton(3);
-    QCOMPARE(b->symbol(), QStringLiteral("eye.slash"));
-    QCOMPARE(b->toolTip(), QStringLiteral("Capture protect: hidden"));
-    QCOMPARE(b->contentTint(), QColor::fromRgbF(0.45f, 0.35f, 0.95f, 0.9f));
+    // Offscreen the window cannot be hidden: the wish is shown as unavailable, never as "hidden".
+    const CaptureButtonLook unavailable = captureButtonLook(CaptureExclusion::shared().state(), false);
+    QCOMPARE(CaptureExclusion::shared().state().outcome, CaptureProtectionState::Outcome::unavailable);
+    QCOMPARE(b->symbol(), QStringLiteral("eye.trianglebadge.exclamationmark"));
+    QCOMPARE(b->toolTip(), platformKeyText(L(L10nKey::tooltipCaptureUnavailable)));
+    QCOMPARE(b->contentTint(), unavailable.tint);
     b->click();
     QVERIFY(UserSettings::shared().allowScreenCapture());
     QCOMPARE(b->symbol(), QStringLiteral("eye"));
@@ -1158,14 +1164,15 @@ void TestContentView::captureToggle()
     QCOMPARE(b->contentTint(), QColor::fromRgbF(1, 1, 1, 0.55f));
     b->click();
     QVERIFY(!UserSettings::shared().allowScreenCapture());
-    QCOMPARE(b->symbol(), QStringLiteral("eye.slash"));
+    QCOMPARE(b->symbol(), QStringLiteral("eye.trianglebadge.exclamationmark"));
 
     LumoraLogger::shared().flush();
     QVERIFY(log.open(QIODevice::ReadOnly));
     log.seek(start);
     const QString tail = QString::fromUtf8(log.readAll());
-    QCOMPARE(tail.count(QStringLiteral("[capture] screen capture ")), 2);
-    QVERIFY(tail.indexOf(QStringLiteral("screen capture allowed")) < tail.indexOf(QStringLiteral("screen capture blocked")));
+    QCOMPARE(tail.count(QStringLiteral("[capture] protection wanted from the toolbar: ")), 2);
+    QVERIFY(tail.indexOf(QStringLiteral("toolbar: off")) < tail.indexOf(QStringLiteral("toolbar: on")));
+    QVERIFY(!tail.contains(QStringLiteral("hidden")));
 }
 
 QTEST_MAIN(TestContentView)

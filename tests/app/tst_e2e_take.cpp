@@ -540,7 +540,7 @@ private slots:
             QStringLiteral("App launched \u00B7 build ai.lumora.veduded"),
             QStringLiteral("Mic permission: 已授权"),
             QStringLiteral("Data dir: ") + dataDir,
-            QStringLiteral("[window] sharingType="),
+            QStringLiteral("[window] capture protection wanted: "),
             QStringLiteral("Lumora Veduded v1.0.0"),
             QStringLiteral("Data dir: ") + dataDir,
             QStringLiteral("ASR credentials: custom (app_id: ") + kAppID + QLatin1Char(')'),

@@ -131,6 +131,11 @@ void TestL10nCatalog::placeholdersAgreeAcrossLanguages()
                                  u"cliUnknownId"_s, u"cliUnknownTitle"_s, u"cliAmbiguousTitle"_s,
                                  u"cliNoRhythm"_s, u"cliWriteFailed"_s, u"cliImported"_s, u"cliStoreFailed"_s});
     // <<< captions
+    // >>> capture
+    expected.unite(QSet<QString>{u"welcomePrivacyCloudDesc"_s, u"welcomePrivacyLocalDesc"_s, u"aboutPrivacyCloud"_s,
+                                 u"aboutPrivacyLocal"_s, u"prefsAsrAudioGoesTo"_s, u"prefsAsrAudioStaysLocal"_s,
+                                 u"prefsCaptureStatusFailed"_s});
+    // <<< capture
     QCOMPARE(withPlaceholders, expected);
 }
 

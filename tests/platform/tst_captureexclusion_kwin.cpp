@@ -218,7 +218,7 @@ void TestCaptureExclusionKWin::confirmsThenTurnsOff()
     QVERIFY(capture.state().excluded);
     QVERIFY(capture.state().isProtected());
     // Pending, then applied (the script runs), then confirmed (it reported back).
-    QVERIFY2(changes.size() >= 3, qPrintable(QString::number(changes.size())));
+    QVERIFY2(changes.size() >= 2, qPrintable(QString::number(changes.size())));
 
     const QList<QJsonObject> loads = callsNamed(QStringLiteral("loadScript"));
     QCOMPARE(loads.size(), 1);

@@ -307,7 +307,7 @@ void TestWelcome::languageChangeShowsAtNextStep()
     L10n::shared().setLanguage(Language::ja);
     QCOMPARE(content->titleLabel->text(), u"Speak first, script later"_s);
     QTest::mouseClick(content->primaryBtn, Qt::LeftButton);
-    QCOMPARE(content->titleLabel->text(), u"画面録画に映らない"_s);
+    QCOMPARE(content->titleLabel->text(), L(L10nKey::welcomeCaptureUnavailableTitle));
     QCOMPARE(content->primaryBtn->text(), u"確認"_s);
 }
 

@@ -55,6 +55,13 @@ void bindAppCommands(CommandSet& commands, VedudedApp& app)
     bindCaptionCommands(commands, app);
     // <<< captions
     // >>> control
+    commands.add(Command::playPause, onView(&VedudedContentView::playPause), [weak] {
+        return weak && weak->contentView() && weak->contentView()->canPlayPause();
+    });
+    // Escape's meaning, unless a richer binding (cancelling an alignment too) came first.
+    if (!commands.contains(Command::cancel))
+        commands.add(Command::cancel, onView(&VedudedContentView::cancel));
+    commands.add(Command::openDataFolder, onApp(&VedudedApp::openDataFolder));
     // <<< control
     // >>> presentation
     // <<< presentation

@@ -80,6 +80,8 @@ inline const QString importScript = QStringLiteral("importScript");       // ask
 inline const QString bringForward = QStringLiteral("bringForward");       // a second start sends this
 // <<< captions
 // >>> control
+inline const QString playPause = QStringLiteral("playPause");   // Space: play / pause, or stop a recording
+inline const QString openDataFolder = QStringLiteral("openDataFolder");
 // <<< control
 // >>> presentation
 // <<< presentation

@@ -62,7 +62,7 @@ void MainMenu::rebuild()
     clear();
     const QString appName = L(L10nKey::appName);
 
-    auto addItem = [this](QMenu* menu, const QString& title, const QKeySequence& keys, const char* command,
+    auto addItem = [this](QMenu* menu, const QString& title, const QKeySequence& keys, const QString& command,
                           QAction::MenuRole role = QAction::NoRole) {
         QAction* action = menu->addAction(title);
         action->setMenuRole(role);
@@ -71,34 +71,27 @@ void MainMenu::rebuild()
             action->setShortcutContext(Qt::WindowShortcut);
         }
         QPointer<VedudedApp> app(m_app);
-        const QByteArray name(command);
-        connect(action, &QAction::triggered, action, [app, name] {
+        connect(action, &QAction::triggered, action, [app, command] {
             if (app)
-                QMetaObject::invokeMethod(app, name.constData(), Qt::DirectConnection);
+                app->commands().trigger(command, CommandSource::menu);
         });
         return action;
     };
 
     // Qt::CTRL is the Command key on macOS and Ctrl elsewhere.
     auto* appMenu = new QMenu(appName);
-    addItem(appMenu, L(L10nKey::menuAbout, {appName}), {}, "showAbout", QAction::AboutRole);
+    addItem(appMenu, L(L10nKey::menuAbout, {appName}), {}, Command::showAbout, QAction::AboutRole);
     appMenu->addSeparator();
-    addItem(appMenu, L(L10nKey::menuPreferences), QKeySequence(Qt::CTRL | Qt::Key_Comma), "showPreferences",
+    addItem(appMenu, L(L10nKey::menuPreferences), QKeySequence(Qt::CTRL | Qt::Key_Comma), Command::showPreferences,
             QAction::PreferencesRole);
     appMenu->addSeparator();
-    QAction* quit = appMenu->addAction(L(L10nKey::menuQuit, {appName}));
-    quit->setMenuRole(QAction::QuitRole);
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setShortcutContext(Qt::WindowShortcut);
-    connect(quit, &QAction::triggered, quit, [app = QPointer<VedudedApp>(m_app)] {
-        if (app && app->terminate)
-            app->terminate();
-    });
+    addItem(appMenu, L(L10nKey::menuQuit, {appName}), QKeySequence(Qt::CTRL | Qt::Key_Q), Command::quit,
+            QAction::QuitRole);
 
     auto* fileMenu = new QMenu(L(L10nKey::menuFile));
-    addItem(fileMenu, L(L10nKey::menuNewScript), QKeySequence(Qt::CTRL | Qt::Key_N), "newScript");
-    addItem(fileMenu, L(L10nKey::menuEditScript), QKeySequence(Qt::CTRL | Qt::Key_E), "editScript");
-    addItem(fileMenu, L(L10nKey::menuSwitchScript), QKeySequence(Qt::CTRL | Qt::Key_O), "switchScript");
+    addItem(fileMenu, L(L10nKey::menuNewScript), QKeySequence(Qt::CTRL | Qt::Key_N), Command::newScript);
+    addItem(fileMenu, L(L10nKey::menuEditScript), QKeySequence(Qt::CTRL | Qt::Key_E), Command::editScript);
+    addItem(fileMenu, L(L10nKey::menuSwitchScript), QKeySequence(Qt::CTRL | Qt::Key_O), Command::switchScript);
     // >>> captions
     fileMenu->addSeparator();
     for (const auto& [key, command] : {std::pair{L10nKey::menuImportScript, Command::importScript},
@@ -112,10 +105,10 @@ void MainMenu::rebuild()
     // <<< captions
 
     auto* viewMenu = new QMenu(L(L10nKey::menuView));
-    addItem(viewMenu, L(L10nKey::menuFontIncrease), QKeySequence(Qt::CTRL | Qt::Key_Equal), "increaseFontMenu");
-    addItem(viewMenu, L(L10nKey::menuFontDecrease), QKeySequence(Qt::CTRL | Qt::Key_Minus), "decreaseFontMenu");
+    addItem(viewMenu, L(L10nKey::menuFontIncrease), QKeySequence(Qt::CTRL | Qt::Key_Equal), Command::fontIncrease);
+    addItem(viewMenu, L(L10nKey::menuFontDecrease), QKeySequence(Qt::CTRL | Qt::Key_Minus), Command::fontDecrease);
     viewMenu->addSeparator();
-    addItem(viewMenu, L(L10nKey::menuShowDataFolder), {}, "openDataFolder");
+    addItem(viewMenu, L(L10nKey::menuShowDataFolder), {}, Command::openDataFolder);
 
     m_menus = {appMenu, fileMenu, viewMenu};
 

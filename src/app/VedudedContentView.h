@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppStage.h"
+#include "app/CommandSet.h"
 #include "app/LineStackPlan.h"
 #include "app/LineStyle.h"
 #include "speech/RecognizerChoice.h"
@@ -67,6 +68,18 @@ public:
     void playRhythm();
     void previousLine();
     void nextLine();
+    // Space's meaning: ready with a rhythm map → play it; recording → stop; playing → pause or resume.
+    void playPause();
+    bool canPlayPause() const;   // not while aligning or on the error stage (the key is passed on there)
+    // Escape's meaning: recording → discard the take; playing → stop and back to ready.
+    void cancel();
+    // Font keys without the menu: the view's own bounds (the menu's commands use wider ones).
+    void stepFontFromKeys(double delta);
+
+    // Where the keys, the toolbar and the control bar send their commands. The app object hands over
+    // its set; a view on its own (tests) makes one bound to itself (bindViewCommands) on first use.
+    void setCommandSet(CommandSet* commands);
+    CommandSet& commandSet();
 
     void newScript();
     void editScript();
@@ -173,6 +186,7 @@ private:
     void handleTick(int segmentIndex, int wordIndex);
     void playByRhythm();
     void cancelTake();
+    bool sendCommand(const QString& name, CommandSource source);
     void handleEditorSave(const Script& script);
     QString currentLineText() const;
     void layoutLineStack();
@@ -245,4 +259,6 @@ private:
     QVariantAnimation* m_barsAnimation = nullptr;
     BreathingDot* m_breathe = nullptr;
     bool m_shownOnce = false;
+    QPointer<CommandSet> m_commands;
+    std::unique_ptr<CommandSet> m_ownCommands;
 };

@@ -2,6 +2,7 @@
 #include "app/VedudedContentView.h"
 
 #include "app/PhysicalKey.h"
+#include "app/ViewCommands.h"
 #include "app/VedudedApp.h"
 #include "l10n/L10n.h"
 #include "log/LumoraLogger.h"
@@ -44,11 +45,13 @@ void VedudedContentView::setupToolbar()
         row->addWidget(b);
     }
 
-    connect(m_toolNew, &QAbstractButton::clicked, this, &VedudedContentView::toolNewTapped);
-    connect(m_toolEdit, &QAbstractButton::clicked, this, &VedudedContentView::toolEditTapped);
-    connect(m_toolSwitch, &QAbstractButton::clicked, this, &VedudedContentView::toolSwitchTapped);
-    connect(m_toolCapture, &QAbstractButton::clicked, this, &VedudedContentView::toolCaptureTapped);
-    connect(m_toolPrefs, &QAbstractButton::clicked, this, &VedudedContentView::toolPrefsTapped);
+    const std::pair<ToolbarMiniButton*, QString> sends[] = {
+        {m_toolNew, Command::newScript},         {m_toolEdit, Command::editScript},
+        {m_toolSwitch, Command::switchScript},   {m_toolCapture, Command::toggleCapture},
+        {m_toolPrefs, Command::showPreferences},
+    };
+    for (const auto& [button, name] : sends)
+        connect(button, &QAbstractButton::clicked, this, [this, name] { sendCommand(name, CommandSource::toolbar); });
 
     // The eye shows what the window system made of the request, which may come after the click.
     connect(&CaptureExclusion::shared(), &CaptureExclusion::stateChanged, this, [this] { updateCaptureButton(); });
@@ -87,65 +90,107 @@ void VedudedContentView::updateCaptureButton()
     m_toolCapture->setContentTint(look.tint);
 }
 
+void VedudedContentView::playPause()
+{
+    switch (m_stage.kind) {
+    case AppStage::Kind::ready:
+        if (m_currentScript.hasRhythm())
+            playByRhythm();
+        return;
+    case AppStage::Kind::recording:
+        m_recorder->stop();
+        return;
+    case AppStage::Kind::playing:
+        m_playback->toggle();
+        return;
+    case AppStage::Kind::aligning:
+    case AppStage::Kind::error:
+        return;
+    }
+}
+
+bool VedudedContentView::canPlayPause() const
+{
+    return !m_stage.is(AppStage::Kind::aligning) && !m_stage.is(AppStage::Kind::error);
+}
+
+void VedudedContentView::cancel()
+{
+    if (m_stage.is(AppStage::Kind::recording)) {
+        cancelTake();
+    } else if (m_stage.is(AppStage::Kind::playing)) {
+        m_playback->pause();
+        m_playback->reset();
+        setStage(AppStage::ready());
+    }
+}
+
+void VedudedContentView::stepFontFromKeys(double delta)
+{
+    // Only the bound in the direction of the step applies, as with the menu's commands.
+    const double size = UserSettings::shared().currentFontSize() + delta;
+    UserSettings::shared().setCurrentFontSize(delta > 0 ? std::min(size, kKeyFontMax) : std::max(size, kKeyFontMin));
+    applySettings();
+}
+
+void VedudedContentView::setCommandSet(CommandSet* commands)
+{
+    m_commands = commands;
+}
+
+CommandSet& VedudedContentView::commandSet()
+{
+    if (m_commands)
+        return *m_commands;
+    if (!m_ownCommands) {
+        m_ownCommands = std::make_unique<CommandSet>();
+        bindViewCommands(*m_ownCommands, *this);
+    }
+    return *m_ownCommands;
+}
+
+bool VedudedContentView::sendCommand(const QString& name, CommandSource source)
+{
+    return commandSet().trigger(name, source);
+}
+
 void VedudedContentView::keyPressEvent(QKeyEvent* event)
 {
     const bool command = event->modifiers().testFlag(Qt::ControlModifier);
-    const AppStage::Kind stage = m_stage.kind;
-    auto passOn = [&] { QWidget::keyPressEvent(event); };   // ignores the event: it goes to the parent
+    // A key whose command is disabled now (Space while aligning) goes on to the parent.
+    auto send = [&](const QString& name) {
+        if (sendCommand(name, CommandSource::keys))
+            event->accept();
+        else
+            QWidget::keyPressEvent(event);   // ignores the event
+    };
 
     switch (physicalKeyOf(*event)) {
-    case PhysicalKey::space:
-        switch (stage) {
-        case AppStage::Kind::ready:
-            if (m_currentScript.hasRhythm())
-                playByRhythm();
-            break;
-        case AppStage::Kind::recording:
-            m_recorder->stop();
-            break;
-        case AppStage::Kind::playing:
-            m_playback->toggle();
-            break;
-        case AppStage::Kind::aligning:
-        case AppStage::Kind::error:
-            passOn();
+    case PhysicalKey::space: send(Command::playPause); return;
+    case PhysicalKey::escape: send(Command::cancel); return;
+    case PhysicalKey::down: send(Command::nextLine); return;
+    case PhysicalKey::up: send(Command::previousLine); return;
+    case PhysicalKey::e:
+        if (command) {
+            send(Command::editScript);
             return;
         }
         break;
-    case PhysicalKey::escape:
-        if (stage == AppStage::Kind::recording) {
-            cancelTake();
-        } else if (stage == AppStage::Kind::playing) {
-            m_playback->pause();
-            m_playback->reset();
-            setStage(AppStage::ready());
-        }
-        break;
-    case PhysicalKey::down:
-        nextLine();
-        break;
-    case PhysicalKey::up:
-        previousLine();
-        break;
-    case PhysicalKey::e:
-        if (command)
-            editScript();
-        break;
     case PhysicalKey::equal:
         if (command) {
-            UserSettings::shared().setCurrentFontSize(std::min(UserSettings::shared().currentFontSize() + 2, kKeyFontMax));
-            applySettings();
+            send(Command::fontIncrease);
+            return;
         }
         break;
     case PhysicalKey::minus:
         if (command) {
-            UserSettings::shared().setCurrentFontSize(std::max(UserSettings::shared().currentFontSize() - 2, kKeyFontMin));
-            applySettings();
+            send(Command::fontDecrease);
+            return;
         }
         break;
     case PhysicalKey::none:
-        passOn();
+        QWidget::keyPressEvent(event);
         return;
     }
-    event->accept();
+    event->accept();   // a known key without Ctrl: consumed, nothing happens
 }

@@ -107,15 +107,15 @@ void VedudedContentView::setupUI()
     QPointer<VedudedContentView> self(this);
     m_controlBar->onPrimary = [self] {
         if (self)
-            self->primaryAction();
+            self->sendCommand(Command::primaryAction, CommandSource::toolbar);
     };
     m_controlBar->onPrev = [self] {
         if (self)
-            self->previousLine();
+            self->sendCommand(Command::previousLine, CommandSource::toolbar);
     };
     m_controlBar->onNext = [self] {
         if (self)
-            self->nextLine();
+            self->sendCommand(Command::nextLine, CommandSource::toolbar);
     };
 
     m_bottomHint = new TintedLabel(monospacedFont(10, QFont::Medium), white(0.4), this);

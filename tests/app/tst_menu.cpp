@@ -1,11 +1,14 @@
 #include "app/AppLauncher.h"
+#include "app/CommandSet.h"
 #include "app/MainMenu.h"
 #include "app/TransparentWindow.h"
 #include "app/VedudedApp.h"
 #include "app/VedudedContentView.h"
 #include "l10n/L10n.h"
 #include "model/UserSettings.h"
+#include "windows/ControlBar.h"
 #include "windows/PreferencesWindow.h"
+#include "windows/ToolbarMiniButton.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -30,6 +33,8 @@ private slots:
     void menuBuiltBeforeTheWindowMovesOntoIt();
     void preferencesItemHandsOverTheChangeHandler();
     void rightClickOpensTheSameMenus();
+    void everySourceSendsThroughTheCommandSet_data();
+    void everySourceSendsThroughTheCommandSet();
 
 private:
     std::unique_ptr<VedudedApp> m_app;
@@ -224,3 +229,61 @@ void TestMenu::rightClickOpensTheSameMenus()
 
 QTEST_MAIN(TestMenu)
 #include "tst_menu.moc"
+
+void TestMenu::everySourceSendsThroughTheCommandSet_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("tag");
+    const int menu = int(CommandSource::menu), keys = int(CommandSource::keys), bar = int(CommandSource::toolbar);
+    QTest::newRow("menu item") << "menu" << L(L10nKey::menuFontIncrease) << Command::fontIncrease << menu;
+    QTest::newRow("menu data folder") << "menu" << L(L10nKey::menuShowDataFolder) << Command::openDataFolder << menu;
+    QTest::newRow("menu edit") << "menu" << L(L10nKey::menuEditScript) << Command::editScript << menu;
+    QTest::newRow("toolbar edit") << "tool" << "1" << Command::editScript << bar;
+    QTest::newRow("toolbar capture") << "tool" << "3" << Command::toggleCapture << bar;
+    QTest::newRow("control bar previous") << "bar" << "previous" << Command::previousLine << bar;
+    QTest::newRow("control bar next") << "bar" << "next" << Command::nextLine << bar;
+    QTest::newRow("key down") << "key" << "down" << Command::nextLine << keys;
+    QTest::newRow("key space") << "key" << "space" << Command::playPause << keys;
+    QTest::newRow("key escape") << "key" << "escape" << Command::cancel << keys;
+}
+
+void TestMenu::everySourceSendsThroughTheCommandSet()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, what);
+    QFETCH(QString, command);
+    QFETCH(int, tag);
+    VedudedContentView* view = m_app->contentView();
+    int editorOpens = 0;
+    view->presentEditor = [&editorOpens](const Script&, std::function<void(const Script&)>) { ++editorOpens; };
+    QSignalSpy sent(&m_app->commands(), &CommandSet::triggered);
+
+    if (source == "menu") {
+        QAction* item = nullptr;
+        for (QAction* a : m_app->menu()->itemActions()) {
+            if (a->text() == what)
+                item = a;
+        }
+        QVERIFY(item);
+        item->trigger();
+    } else if (source == "tool") {
+        view->toolButton(what.toInt())->click();
+    } else if (source == "bar") {
+        if (what == "previous")
+            view->controlBar()->onPrev();
+        else
+            view->controlBar()->onNext();
+    } else {
+        const Qt::Key key = what == "down" ? Qt::Key_Down : what == "space" ? Qt::Key_Space : Qt::Key_Escape;
+        QTest::keyClick(view, key);
+    }
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.at(0).at(0).toString(), command);
+    QCOMPARE(int(sent.at(0).at(1).value<CommandSource>()), tag);
+    if (command == Command::editScript)
+        QCOMPARE(editorOpens, 1);   // and the command did reach the view
+    if (command == Command::toggleCapture)
+        view->toolCaptureTapped();   // back as it was
+}

@@ -4,7 +4,9 @@
 #include "app/CaptionCommands.h"
 #include "app/CaptureNotice.h"
 #include "app/CommandSet.h"
+#include "app/GlobalShortcutControl.h"
 #include "app/MainMenu.h"
+#include "app/RemoteControl.h"
 #include "app/TransparentWindow.h"
 #include "app/VedudedContentView.h"
 #include "l10n/L10n.h"
@@ -82,6 +84,10 @@ VedudedApp::VedudedApp(QObject* parent) : QObject(parent)
 
 VedudedApp::~VedudedApp()
 {
+    delete m_remote;
+    m_remote = nullptr;
+    delete m_globalShortcuts;
+    m_globalShortcuts = nullptr;
     delete m_menu;
     m_menu = nullptr;
     if (m_window) {
@@ -139,6 +145,7 @@ void VedudedApp::showMainWindow()
         return;   // once per launch
 
     m_contentView = new VedudedContentView();
+    m_contentView->setCommandSet(m_commands);
 
     auto* window = new TransparentWindow();
     window->setContentView(m_contentView);
@@ -167,6 +174,12 @@ void VedudedApp::showMainWindow()
     new CaptureNotice(m_contentView);
 
     setupMenu();
+    if (!m_globalShortcuts)
+        m_globalShortcuts = new GlobalShortcutControl(*m_commands, this);
+    if (!m_remote) {
+        QPointer<VedudedApp> self(this);
+        m_remote = new RemoteControl(*m_commands, [self] { return self ? self->contentView() : nullptr; }, this);
+    }
 
     const QString rule(45, QChar(0x2500));
     const QString version = QCoreApplication::applicationVersion();
@@ -223,6 +236,10 @@ std::function<void()> VedudedApp::preferencesChangeHandler()
         // The toolbar's eye shows the same setting; without this it kept the old look after a change here.
         if (weak && weak->m_contentView)
             weak->m_contentView->updateCaptureButton();
+        if (weak && weak->m_globalShortcuts)
+            weak->m_globalShortcuts->reload();
+        if (weak && weak->m_remote)
+            weak->m_remote->reload();
     };
 }
 

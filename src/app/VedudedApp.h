@@ -8,6 +8,8 @@
 #include <functional>
 
 class CommandSet;
+class GlobalShortcutControl;
+class RemoteControl;
 class MainMenu;
 class QWidget;
 class TransparentWindow;
@@ -30,6 +32,10 @@ public:
     MainMenu* menu() const { return m_menu; }
     // The named commands every source sends (menu, keys, global shortcuts, remote, command line).
     CommandSet& commands() const { return *m_commands; }
+    // The global shortcuts; null until the main window is shown.
+    GlobalShortcutControl* globalShortcuts() const { return m_globalShortcuts; }
+    // The phone remote (off unless turned on in the preferences); null until the main window is shown.
+    RemoteControl* remote() const { return m_remote; }
 
     // The handler the preferences window calls after every change; holds this app weakly.
     // The main view's preferences button hands the same handler to PreferencesWindow::present.
@@ -82,4 +88,6 @@ private:
     QPointer<VedudedContentView> m_contentView;
     MainMenu* m_menu = nullptr;
     CommandSet* m_commands = nullptr;
+    GlobalShortcutControl* m_globalShortcuts = nullptr;
+    RemoteControl* m_remote = nullptr;
 };

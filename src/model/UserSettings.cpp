@@ -40,6 +40,11 @@ constexpr auto captionsExportFolder = QLatin1StringView("captions/exportFolder")
 constexpr auto captionsImportFolder = QLatin1StringView("captions/importFolder");
 // <<< captions
 // >>> control
+constexpr auto shortcutPrefix = QLatin1StringView("shortcut.");   // + command name
+constexpr auto pedalKeysGlobal = QLatin1StringView("shortcut.pedalPages");
+constexpr auto remoteEnabled = QLatin1StringView("remote.enabled");
+constexpr auto remotePort = QLatin1StringView("remote.port");
+constexpr auto remoteAddress = QLatin1StringView("remote.address");
 // <<< control
 // >>> presentation
 // <<< presentation
@@ -349,6 +354,81 @@ void UserSettings::setCaptionsImportFolder(const QString& path)
 }
 // <<< captions
 // >>> control
+QStringList UserSettings::globalShortcutCommands()
+{
+    return {QStringLiteral("primaryAction"), QStringLiteral("previousLine"), QStringLiteral("nextLine"),
+            QStringLiteral("cancel")};
+}
+
+QString UserSettings::defaultGlobalShortcut(const QString& command)
+{
+    if (command == u"primaryAction")
+        return QStringLiteral("Ctrl+Alt+Space");
+    if (command == u"previousLine")
+        return QStringLiteral("Ctrl+Alt+Up");
+    if (command == u"nextLine")
+        return QStringLiteral("Ctrl+Alt+Down");
+    if (command == u"cancel")
+        return QStringLiteral("Ctrl+Alt+Esc");
+    return {};
+}
+
+QString UserSettings::globalShortcut(const QString& command) const
+{
+    if (!globalShortcutCommands().contains(command))
+        return {};
+    // Stored empty text means "cleared"; only a missing key falls back to the default.
+    const QVariant value = QSettings().value(Key::shortcutPrefix + command);
+    return value.isValid() ? value.toString().trimmed() : defaultGlobalShortcut(command);
+}
+
+void UserSettings::setGlobalShortcut(const QString& command, const QString& portableText)
+{
+    if (globalShortcutCommands().contains(command))
+        QSettings().setValue(Key::shortcutPrefix + command, portableText.trimmed());
+}
+
+bool UserSettings::pedalKeysGlobal() const
+{
+    return boolOf(stored(Key::pedalKeysGlobal));
+}
+
+void UserSettings::setPedalKeysGlobal(bool value)
+{
+    store(Key::pedalKeysGlobal, value);
+}
+
+bool UserSettings::remoteEnabled() const
+{
+    return boolOf(stored(Key::remoteEnabled));
+}
+
+void UserSettings::setRemoteEnabled(bool value)
+{
+    store(Key::remoteEnabled, value);
+}
+
+int UserSettings::remotePort() const
+{
+    const double port = numberOf(stored(Key::remotePort));
+    // Below 1024 needs privileges on most systems; out of range or fractional falls back.
+    return port >= 1024 && port <= 65535 && port == std::floor(port) ? int(port) : 8765;
+}
+
+void UserSettings::setRemotePort(int port)
+{
+    store(Key::remotePort, port);
+}
+
+QString UserSettings::remoteAddress() const
+{
+    return stored(Key::remoteAddress).toString().trimmed();
+}
+
+void UserSettings::setRemoteAddress(const QString& address)
+{
+    store(Key::remoteAddress, address.trimmed());
+}
 // <<< control
 // >>> presentation
 // <<< presentation

@@ -4,6 +4,7 @@
 #include "model/AccentColor.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // Typed preferences over QSettings. Nothing is cached: every read and write goes to the store.
@@ -58,6 +59,23 @@ public:
     void setCaptionsImportFolder(const QString& path);
     // <<< captions
     // >>> control
+    // Global shortcut of a command (primaryAction, previousLine, nextLine, cancel) in QKeySequence's
+    // portable text ("Ctrl+Alt+Space"); empty when the user cleared it. Unknown commands have none.
+    QString globalShortcut(const QString& command) const;
+    void setGlobalShortcut(const QString& command, const QString& portableText);
+    static QStringList globalShortcutCommands();            // the four above, in the preferences' order
+    static QString defaultGlobalShortcut(const QString& command);
+    // Bare Page Up / Page Down act as previous / next line from any program (pedals, clickers).
+    bool pedalKeysGlobal() const;
+    void setPedalKeysGlobal(bool value);
+    // The phone remote: off by default; its port (1024..65535, default 8765) and the address it listens
+    // on (empty: the local network's addresses; otherwise one address of this computer).
+    bool remoteEnabled() const;
+    void setRemoteEnabled(bool value);
+    int remotePort() const;
+    void setRemotePort(int port);
+    QString remoteAddress() const;
+    void setRemoteAddress(const QString& address);
     // <<< control
     // >>> presentation
     // <<< presentation

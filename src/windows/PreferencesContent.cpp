@@ -202,7 +202,8 @@ QPushButton* PreferencesContent::keyedButton(L10nKey key, void (PreferencesConte
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setAutoDefault(false);
     button->setStyleSheet(pushButtonStyle());
-    connect(button, &QPushButton::clicked, this, action);
+    if (action)
+        connect(button, &QPushButton::clicked, this, action);
     m_relabel.push_back([button = QPointer<QPushButton>(button), key] {
         if (button)
             button->setText(L(key));
@@ -325,8 +326,9 @@ void PreferencesContent::setupUI()
     auto* tabLayout = new QHBoxLayout(tabBar);
     tabLayout->setContentsMargins(20, 0, 0, 0);
     tabLayout->setSpacing(24);
-    const L10nKey tabKeys[] = {L10nKey::prefsTabVisual, L10nKey::prefsTabASR, L10nKey::prefsTabData};
-    for (int i = 0; i < 3; ++i) {
+    const L10nKey tabKeys[] = {L10nKey::prefsTabVisual, L10nKey::prefsTabASR, L10nKey::prefsTabData,
+                               L10nKey::prefsTabControl};
+    for (int i = 0; i < int(std::size(tabKeys)); ++i) {
         auto* button = new QPushButton(L(tabKeys[i]));
         button->setProperty("tag", i);
         button->setFlat(true);
@@ -348,7 +350,7 @@ void PreferencesContent::setupUI()
     auto* containerLayout = new QVBoxLayout(container);
     containerLayout->setContentsMargins(0, 0, 0, 0);
     containerLayout->setSpacing(0);
-    tabViews = {buildAppearanceTab(), buildASRTab(), buildDataTab()};
+    tabViews = {buildAppearanceTab(), buildASRTab(), buildDataTab(), buildControlTab()};
     for (QWidget* page : tabViews)
         containerLayout->addWidget(page, 1);
     outer->addWidget(container, 1);
@@ -772,4 +774,5 @@ void PreferencesContent::relabel()
     fillPopups();
     showASRDisplay();
     showCounts();
+    showShortcutStates();
 }

@@ -18,6 +18,7 @@ class PreferencesSwitch;
 class QAbstractButton;
 class QComboBox;
 class QLabel;
+class QKeySequenceEdit;
 class QLineEdit;
 class QPushButton;
 
@@ -64,6 +65,19 @@ public:
     QPushButton* openLogButton = nullptr;
     QLabel* fontValueLabel = nullptr;
     QLabel* opacityValueLabel = nullptr;
+    // Control page (PreferencesContentControl.cpp): one row per UserSettings::globalShortcutCommands().
+    QList<QKeySequenceEdit*> shortcutEdits;
+    QList<QPushButton*> shortcutClearButtons;
+    QList<QLabel*> shortcutStateLabels;
+    PreferencesSwitch* pedalSwitch = nullptr;
+    PreferencesSwitch* remoteSwitch = nullptr;
+    QLineEdit* remotePortField = nullptr;
+    QComboBox* remoteAddressPopup = nullptr;   // data: "" (local network) or "127.0.0.1"
+    QLabel* remoteStatusLabel = nullptr;       // off / where phones connect / why it failed
+    QLabel* remoteLinkLabel = nullptr;
+    QLabel* remoteQrLabel = nullptr;
+    QPushButton* remoteNewLinkButton = nullptr;
+    QPushButton* remoteCopyButton = nullptr;
     QList<QPushButton*> tabButtons;
     QList<QWidget*> tabViews;
     int currentTab = 0;
@@ -84,12 +98,23 @@ public slots:
     void updateASRDisplay();
     // Every text read again from the catalog (the interface language changed).
     void relabel();
+    void shortcutEdited(int row);
+    void clearShortcut(int row);
+    void pedalChanged();
+    // The rows' states read again from the global shortcut engine.
+    void showShortcutStates();
+    void remoteSwitchChanged();
+    void remotePortEdited();
+    void remoteAddressChanged();
+    void newRemoteLink();
+    void showRemoteState();
 
 private:
     void setupUI();
     QWidget* buildAppearanceTab();
     QWidget* buildASRTab();
     QWidget* buildDataTab();
+    QWidget* buildControlTab();
     void loadValues();
     QWidget* makeRow(L10nKey title, QWidget* control);
     QWidget* makeSliderRow(L10nKey title, PreferencesSlider* slider, QLabel* valueLabel, double min, double max,

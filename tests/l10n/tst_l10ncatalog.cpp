@@ -136,6 +136,10 @@ void TestL10nCatalog::placeholdersAgreeAcrossLanguages()
                                  u"aboutPrivacyLocal"_s, u"prefsAsrAudioGoesTo"_s, u"prefsAsrAudioStaysLocal"_s,
                                  u"prefsCaptureStatusFailed"_s});
     // <<< capture
+    // >>> control
+    expected << u"ctlStateActiveAs"_s << u"ctlRemoteUseAddress"_s << u"ctlRemoteListenFailed"_s
+             << u"ctlRemoteSecretFailed"_s;
+    // <<< control
     QCOMPARE(withPlaceholders, expected);
 }
 

@@ -78,6 +78,10 @@ relations=$(for rel in Depends Recommends Suggests; do field "$rel"; done | tr '
     | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort -u)
 # shellcheck disable=SC2086  # one name per word
 known=$(apt-cache show --no-all-versions $relations 2>/dev/null | sed -n 's/^Package: //p' | sort -u)
+# Library symbol files add virtual names of their own (libqt6websockets6: qt6-websockets-abi); those count
+# when an installed Debian package provides them.
+known="$known
+$(dpkg-query -W -f='${Provides}\n' 2>/dev/null | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort -u)"
 for name in $relations; do
     printf '%s\n' "$known" | grep -qx "$name" || fail "the package relations name $name, which Debian does not know"
 done

@@ -435,6 +435,7 @@ void TestPreferences::tabsShowOnePage_data()
     QTest::addColumn<int>("tab");
     QTest::newRow("speech recognition") << 1;
     QTest::newRow("data") << 2;
+    QTest::newRow("control") << 3;
     QTest::newRow("back to appearance") << 0;
 }
 
@@ -444,12 +445,12 @@ void TestPreferences::tabsShowOnePage()
     auto c = makeContent();
     c->show();
     QCOMPARE(c->currentTab, 0);
-    QCOMPARE(c->tabButtons.size(), 3);
-    QCOMPARE(c->tabViews.size(), 3);
-    QTest::mouseClick(c->tabButtons[(tab + 1) % 3], Qt::LeftButton);
+    QCOMPARE(c->tabButtons.size(), 4);
+    QCOMPARE(c->tabViews.size(), 4);
+    QTest::mouseClick(c->tabButtons[(tab + 1) % 4], Qt::LeftButton);
     QTest::mouseClick(c->tabButtons[tab], Qt::LeftButton);
     QCOMPARE(c->currentTab, tab);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         QCOMPARE(c->tabViews[i]->isVisible(), i == tab);
         QCOMPARE(c->tabButtons[i]->font().weight(), i == tab ? QFont::DemiBold : QFont::Normal);
     }

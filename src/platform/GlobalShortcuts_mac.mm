@@ -1,0 +1,7 @@
+#include "platform/GlobalShortcuts.h"
+
+// Not built for macOS yet (RegisterEventHotKey would be the way): every row says "unavailable".
+std::unique_ptr<GlobalShortcuts::Backend> GlobalShortcuts::Backend::create(GlobalShortcuts&)
+{
+    return nullptr;
+}

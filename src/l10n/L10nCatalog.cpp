@@ -186,8 +186,8 @@ L10nCatalog::Map build()
         {Language::zh, L10nKey::asrLanguageNeedsCloud, u"识别这种语言需要云端语音识别服务。请在「偏好设置 → 语音识别」中填入 App ID 和 Access Token。"_s},
         {Language::zh, L10nKey::asrCloudNeedsCredentials, u"已选择云端识别，但还没有可用的凭证。请在「偏好设置 → 语音识别」中填入 App ID 和 Access Token。"_s},
         {Language::zh, L10nKey::asrLocalEnglishOnly, u"本机识别只支持英语。识别这段录音请在「偏好设置 → 语音识别」中改用自动或云端服务。"_s},
-        {Language::zh, L10nKey::asrLocalUnavailable, u"本机识别不可用：没有找到语音识别模型。请安装 pocketsphinx-en-us，或在「偏好设置 → 语音识别」中改用云端服务。"_s},
-        {Language::zh, L10nKey::asrNoRecognizer, u"没有可用的语音识别：本机识别模型未安装，也没有云端凭证。请安装 pocketsphinx-en-us，或在「偏好设置 → 语音识别」中填入 App ID 和 Access Token。"_s},
+        {Language::zh, L10nKey::asrLocalUnavailable, u"本机识别不可用（需要英语语音模型 pocketsphinx-en-us）。也可以在「偏好设置 → 语音识别」中改用云端服务。"_s},
+        {Language::zh, L10nKey::asrNoRecognizer, u"没有可用的语音识别：本机识别不可用（需要 pocketsphinx-en-us），也没有云端凭证。请在「偏好设置 → 语音识别」中填入 App ID 和 Access Token。"_s},
         {Language::zh, L10nKey::asrTakeOffScript, u"录音内容和稿件对不上，稿件没有改动。请确认读的是当前这份稿件，然后重录。"_s},
         {Language::zh, L10nKey::scriptDraftTitle, u"草稿：%@"_s},
         {Language::zh, L10nKey::prefsAsrEngineTitle, u"识别引擎"_s},
@@ -195,6 +195,7 @@ L10nCatalog::Map build()
         {Language::zh, L10nKey::prefsAsrEngineCloud, u"云端服务"_s},
         {Language::zh, L10nKey::prefsAsrEngineLocal, u"本机"_s},
         {Language::zh, L10nKey::prefsAsrEngineHint, u"自动：有凭证时用云端服务，否则在本机识别（仅英语）。"_s},
+        {Language::zh, L10nKey::prefsAsrEngineHintNoLocal, u"自动：有凭证时使用云端服务。这台电脑目前不能在本机识别。"_s},
         // <<< scriptalign
         // >>> ondevice: on-device recognition
         // <<< ondevice
@@ -456,8 +457,8 @@ L10nCatalog::Map build()
         {Language::en, L10nKey::asrLanguageNeedsCloud, u"Recognizing this language needs the cloud service. Add an App ID and Access Token in Preferences → Speech Recognition."_s},
         {Language::en, L10nKey::asrCloudNeedsCredentials, u"The cloud service is selected, but no credentials are set. Add an App ID and Access Token in Preferences → Speech Recognition."_s},
         {Language::en, L10nKey::asrLocalEnglishOnly, u"Recognition on this computer understands English only. For this take, choose Automatic or Cloud service in Preferences → Speech Recognition."_s},
-        {Language::en, L10nKey::asrLocalUnavailable, u"Recognition on this computer is unavailable: the speech model is not installed. Install pocketsphinx-en-us, or choose the cloud service in Preferences → Speech Recognition."_s},
-        {Language::en, L10nKey::asrNoRecognizer, u"No speech recognition is available: the on-device model is not installed and no cloud credentials are set. Install pocketsphinx-en-us, or add an App ID and Access Token in Preferences → Speech Recognition."_s},
+        {Language::en, L10nKey::asrLocalUnavailable, u"Recognition on this computer is not available; it needs the English speech model (package pocketsphinx-en-us). You can also choose the cloud service in Preferences → Speech Recognition."_s},
+        {Language::en, L10nKey::asrNoRecognizer, u"No speech recognition is available: recognition on this computer is not available (it needs the package pocketsphinx-en-us) and no cloud credentials are set. Add an App ID and Access Token in Preferences → Speech Recognition."_s},
         {Language::en, L10nKey::asrTakeOffScript, u"The recording does not match the script, so the script was left unchanged. Check that you read the current script, then record again."_s},
         {Language::en, L10nKey::scriptDraftTitle, u"Draft: %@"_s},
         {Language::en, L10nKey::prefsAsrEngineTitle, u"Recognizer"_s},
@@ -465,6 +466,7 @@ L10nCatalog::Map build()
         {Language::en, L10nKey::prefsAsrEngineCloud, u"Cloud service"_s},
         {Language::en, L10nKey::prefsAsrEngineLocal, u"On this computer"_s},
         {Language::en, L10nKey::prefsAsrEngineHint, u"Automatic uses the cloud service when credentials are set, otherwise this computer (English only)."_s},
+        {Language::en, L10nKey::prefsAsrEngineHintNoLocal, u"Automatic uses the cloud service when credentials are set. Recognition on this computer is not available here."_s},
         // <<< scriptalign
         // >>> ondevice: on-device recognition
         // <<< ondevice
@@ -726,8 +728,8 @@ L10nCatalog::Map build()
         {Language::ja, L10nKey::asrLanguageNeedsCloud, u"この言語の認識にはクラウドサービスが必要です。「環境設定 → 音声認識」で App ID と Access Token を入力してください。"_s},
         {Language::ja, L10nKey::asrCloudNeedsCredentials, u"クラウドサービスが選択されていますが、認証情報が設定されていません。「環境設定 → 音声認識」で App ID と Access Token を入力してください。"_s},
         {Language::ja, L10nKey::asrLocalEnglishOnly, u"このコンピュータでの認識は英語のみ対応しています。この録音には「環境設定 → 音声認識」で「自動」または「クラウドサービス」を選んでください。"_s},
-        {Language::ja, L10nKey::asrLocalUnavailable, u"このコンピュータでの認識は使用できません：音声モデルがインストールされていません。pocketsphinx-en-us をインストールするか、「環境設定 → 音声認識」でクラウドサービスを選んでください。"_s},
-        {Language::ja, L10nKey::asrNoRecognizer, u"使用できる音声認識がありません：このコンピュータ用の音声モデルがなく、クラウドの認証情報も未設定です。pocketsphinx-en-us をインストールするか、「環境設定 → 音声認識」で App ID と Access Token を入力してください。"_s},
+        {Language::ja, L10nKey::asrLocalUnavailable, u"このコンピュータでの認識は使用できません（英語音声モデル pocketsphinx-en-us が必要です）。「環境設定 → 音声認識」でクラウドサービスを選ぶこともできます。"_s},
+        {Language::ja, L10nKey::asrNoRecognizer, u"使用できる音声認識がありません：このコンピュータでの認識は使用できず（pocketsphinx-en-us が必要です）、クラウドの認証情報も未設定です。「環境設定 → 音声認識」で App ID と Access Token を入力してください。"_s},
         {Language::ja, L10nKey::asrTakeOffScript, u"録音が原稿と一致しないため、原稿は変更していません。現在の原稿を読んだか確認して、もう一度録音してください。"_s},
         {Language::ja, L10nKey::scriptDraftTitle, u"下書き：%@"_s},
         {Language::ja, L10nKey::prefsAsrEngineTitle, u"認識エンジン"_s},
@@ -735,6 +737,7 @@ L10nCatalog::Map build()
         {Language::ja, L10nKey::prefsAsrEngineCloud, u"クラウドサービス"_s},
         {Language::ja, L10nKey::prefsAsrEngineLocal, u"このコンピュータ"_s},
         {Language::ja, L10nKey::prefsAsrEngineHint, u"自動：認証情報があればクラウドサービス、なければこのコンピュータで認識します（英語のみ）。"_s},
+        {Language::ja, L10nKey::prefsAsrEngineHintNoLocal, u"自動：認証情報があればクラウドサービスを使います。このコンピュータでの認識は現在使用できません。"_s},
         // <<< scriptalign
         // >>> ondevice: on-device recognition
         // <<< ondevice

@@ -182,6 +182,7 @@ constexpr const char* kRawValues[] = {
     "prefsAsrEngineCloud",
     "prefsAsrEngineLocal",
     "prefsAsrEngineHint",
+    "prefsAsrEngineHintNoLocal",
     // <<< scriptalign
     // >>> ondevice: on-device recognition
     // <<< ondevice

@@ -182,6 +182,7 @@ enum class L10nKey {
     prefsAsrEngineCloud,
     prefsAsrEngineLocal,
     prefsAsrEngineHint,
+    prefsAsrEngineHintNoLocal,
     // <<< scriptalign
     // >>> ondevice: on-device recognition
     // <<< ondevice

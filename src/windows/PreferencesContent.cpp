@@ -8,6 +8,7 @@
 #include "log/LumoraLogger.h"
 #include "model/ScriptStore.h"
 #include "model/UserSettings.h"
+#include "speech/RecognizerChoice.h"
 #include "windows/PreferencesSlider.h"
 #include "windows/PreferencesSwitch.h"
 
@@ -444,7 +445,10 @@ QWidget* PreferencesContent::buildASRTab()
     fillPopups();
     connect(asrEnginePopup, &QComboBox::activated, this, &PreferencesContent::asrEngineChanged);
     stack->addWidget(makeRow(L10nKey::prefsAsrEngineTitle, asrEnginePopup), 0, Qt::AlignLeft);
-    QLabel* engineHint = keyedLabel(L10nKey::prefsAsrEngineHint, 11, QFont::Normal, whiteAlpha(0.35));
+    // Only a recognizer this build and computer really have is offered as the fallback.
+    QLabel* engineHint = keyedLabel(RecognizerChoice::localAvailable() ? L10nKey::prefsAsrEngineHint
+                                                                       : L10nKey::prefsAsrEngineHintNoLocal,
+                                    11, QFont::Normal, whiteAlpha(0.35));
     fitWrapping(engineHint, 2, wrapWidth);
     m_relabel.push_back([engineHint = QPointer<QLabel>(engineHint)] {
         if (engineHint)

@@ -42,12 +42,14 @@ void bindAppCommands(CommandSet& commands, VedudedApp& app)
         if (weak && weak->terminate)
             weak->terminate();
     });
-    // The cancel command (Escape's meaning in each stage) is bound where the view exposes it.
 
     // New bindings go in their area's section.
     // >>> robustness
     // <<< robustness
     // >>> asrfaults
+    commands.add(Command::cancel, onView(&VedudedContentView::cancel));
+    commands.add(Command::retryLastTake, onView(&VedudedContentView::retryLastTake),
+                 [weak] { return weak && weak->contentView() && weak->contentView()->canRetryLastTake(); });
     // <<< asrfaults
     // >>> capture
     // <<< capture

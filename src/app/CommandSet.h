@@ -71,6 +71,8 @@ inline const QString quit = QStringLiteral("quit");
 // >>> robustness
 // <<< robustness
 // >>> asrfaults
+// Recognizes the last take again after its alignment failed or was cancelled.
+inline const QString retryLastTake = QStringLiteral("retryLastTake");
 // <<< asrfaults
 // >>> capture
 // <<< capture

@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
+#include <utility>
 
 VedudedContentView::VedudedContentView(QWidget* parent, std::shared_ptr<PlaybackClock> clock)
     : QWidget(parent),
@@ -47,6 +48,13 @@ VedudedContentView::VedudedContentView(QWidget* parent, std::shared_ptr<Playback
         box.setDefaultButton(deleteButton);
         box.exec();
         return box.clickedButton() == deleteButton;
+    };
+    offerRetry = [this](const QString& text, const QString& informativeText) {
+        QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Ok, window());
+        box.setInformativeText(informativeText);
+        QPushButton* again = box.addButton(L(L10nKey::alertTryAgain), QMessageBox::AcceptRole);
+        box.exec();
+        return box.clickedButton() == again;
     };
     requestMicrophonePermission = [](std::function<void(bool)> completion) {
         RecordingService::requestMicrophonePermission(std::move(completion));
@@ -159,7 +167,11 @@ void VedudedContentView::setStage(const AppStage& stage)
     update();
 
     if (m_stage.is(AppStage::Kind::error)) {
-        showAlert(L(L10nKey::alertAsrFailed), m_stage.message);
+        bool retry = false;
+        if (std::exchange(m_offerRetryOnError, false) && offerRetry)
+            retry = offerRetry(L(L10nKey::alertAsrFailed), m_stage.message);
+        else
+            showAlert(L(L10nKey::alertAsrFailed), m_stage.message);
         // Only the error that raised this alert is cleared; a stage entered meanwhile stands.
         if (!m_stage.is(AppStage::Kind::error))
             return;
@@ -167,6 +179,8 @@ void VedudedContentView::setStage(const AppStage& stage)
         updateStageLabel();
         updateBottomHint();
         m_controlBar->update(m_stage, m_currentScript.hasRhythm());
+        if (retry)
+            retryLastTake();
     }
 }
 

@@ -14,8 +14,10 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BreathingDot;
+class AlignmentTask;
 class ControlBar;
 class FadeWidget;
 class NoticeLine;
@@ -64,6 +66,12 @@ public:
 
     // --- commands (the app object forwards its commands here) --------------------------------
     void primaryAction();
+    // Escape's meaning in each stage: recording ends the take without recognition, playing stops,
+    // aligning abandons the recognition (the take stays on disk for retryLastTake); otherwise nothing.
+    void cancel();
+    // Runs the recognition again on the last take whose alignment failed or was cancelled (ready only).
+    void retryLastTake();
+    bool canRetryLastTake() const;
     void startPractice();
     void playRhythm();
     void previousLine();
@@ -136,6 +144,9 @@ public:
     std::function<RecognizerChoice::Decision(const QStringList& lines)> chooseRecognizer;
     // Makes the chosen recognition client for one take (default: the cloud client or the on-device one).
     std::function<std::unique_ptr<Transcriber>(RecognizerChoice::Engine engine, const ASRCredentials&)> makeTranscriber;
+    // A failed alignment's alert: the error alert with a second button that tries the same recording
+    // again; true when that button was chosen.
+    std::function<bool(const QString& text, const QString& informativeText)> offerRetry;
 
     // --- read access for tests and the app shell ------------------------------------------------
     QLabel* lineLabel(int slot) const;   // 0 pastTop, 1 past, 2 current, 3 next, 4 nextNext
@@ -187,6 +198,7 @@ private:
     void playByRhythm();
     void cancelTake();
     bool sendCommand(const QString& name, CommandSource source);
+    void cancelAlignment();
     void handleEditorSave(const Script& script);
     QString currentLineText() const;
     void layoutLineStack();
@@ -255,6 +267,14 @@ private:
     QString m_captureSymbol;
     QColor m_captureTint;
     bool m_takeCancelled = false;
+    // The take being aligned, kept after a failed or cancelled pass for retryLastTake.
+    struct Take {
+        QUrl audioURL;
+        double durationSeconds = 0;
+    };
+    std::optional<Take> m_lastTake;
+    QPointer<AlignmentTask> m_alignment;
+    bool m_offerRetryOnError = false;   // the next error alert is a failed alignment's
     int m_layoutRefreshCount = 0;
     QVariantAnimation* m_barsAnimation = nullptr;
     BreathingDot* m_breathe = nullptr;

@@ -32,6 +32,8 @@ public:
                             });
     }
 
+    void cancel() override { m_client.cancel(); }
+
 private:
     VolcengineASR m_client;
 };
@@ -61,6 +63,8 @@ public:
 
     void begin()
     {
+        if (m_finished)
+            return;   // cancelled before it started
         if (!m_view) {
             deleteLater();
             return;
@@ -112,6 +116,19 @@ public:
             });
     }
 
+    // Abandons the pass: the client is told to stop and dropped with this task, so a late answer goes
+    // nowhere. The take's file is left as it is.
+    void cancel()
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        if (m_client)
+            m_client->cancel();
+        logInfo(QStringLiteral("[ASR] cancelled by the user; take kept: ") + m_audioURL.fileName());
+        deleteLater();
+    }
+
 private:
     void progress(double fraction)
     {
@@ -150,6 +167,8 @@ std::unique_ptr<Transcriber> VedudedContentView::makeDefaultTranscriber(Recogniz
 void VedudedContentView::runAlignment(const QUrl& audioURL, double duration)
 {
     auto* task = new AlignmentTask(this, audioURL, duration);
+    m_alignment = task;
+    m_lastTake = Take{audioURL, duration};
     // Started as its own step on the GUI thread, after the recorder's report has returned.
     QTimer::singleShot(0, task, [task] { task->begin(); });
 }
@@ -162,8 +181,11 @@ void VedudedContentView::applyAlignmentProgress(double fraction)
 void VedudedContentView::finishAlignment(const QUrl& audioURL, double duration, const Transcriber::Outcome& outcome,
                                          RecognizerChoice::Engine engine)
 {
+    m_alignment = nullptr;
     if (outcome.errorDescription) {
         logError(QStringLiteral("[ASR] failed: ") + *outcome.errorDescription);
+        // The take is still on disk: the alert offers to run the recognition on it again.
+        m_offerRetryOnError = m_lastTake.has_value();
         setStage(AppStage::error(L(L10nKey::alertAsrFailed) + QLatin1Char('\n') + *outcome.errorDescription));
         return;
     }
@@ -177,6 +199,7 @@ void VedudedContentView::finishAlignment(const QUrl& audioURL, double duration, 
         setStage(AppStage::error(L(L10nKey::errorNoSpeech)));
         return;
     }
+    m_lastTake.reset();
 
     // The script current now, which need not be the one current when the take began.
     Script script = m_currentScript;
@@ -227,5 +250,13 @@ void VedudedContentView::finishAlignment(const QUrl& audioURL, double duration, 
                 .arg(script.title));
     m_currentIndex = 0;
     m_currentWordIndex = -1;
+    setStage(AppStage::ready());
+}
+
+void VedudedContentView::cancelAlignment()
+{
+    if (m_alignment)
+        m_alignment->cancel();
+    m_alignment = nullptr;
     setStage(AppStage::ready());
 }

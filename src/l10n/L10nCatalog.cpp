@@ -145,6 +145,9 @@ L10nCatalog::Map build()
         // >>> robustness: full disk, time-outs, retrying a take
         // <<< robustness
         // >>> asrfaults
+        {Language::zh, L10nKey::alertTryAgain, u"再试一次"_s},
+        {Language::zh, L10nKey::errorRetryTakeGone, u"这段录音已经不在了，无法重新识别"_s},
+        {Language::zh, L10nKey::menuRetryLastTake, u"重新识别上一段录音"_s},
         // <<< asrfaults
         // >>> capture: capture protection and privacy wording
         {Language::zh, L10nKey::noticeDismiss, u"关闭"_s},
@@ -416,6 +419,9 @@ L10nCatalog::Map build()
         // >>> robustness: full disk, time-outs, retrying a take
         // <<< robustness
         // >>> asrfaults
+        {Language::en, L10nKey::alertTryAgain, u"Try Again"_s},
+        {Language::en, L10nKey::errorRetryTakeGone, u"The recording is no longer there, so it can't be recognized again"_s},
+        {Language::en, L10nKey::menuRetryLastTake, u"Recognize Last Take Again"_s},
         // <<< asrfaults
         // >>> capture: capture protection and privacy wording
         {Language::en, L10nKey::noticeDismiss, u"Dismiss"_s},
@@ -687,6 +693,9 @@ L10nCatalog::Map build()
         // >>> robustness: full disk, time-outs, retrying a take
         // <<< robustness
         // >>> asrfaults
+        {Language::ja, L10nKey::alertTryAgain, u"もう一度試す"_s},
+        {Language::ja, L10nKey::errorRetryTakeGone, u"録音が見つからないため、もう一度認識できません"_s},
+        {Language::ja, L10nKey::menuRetryLastTake, u"前回の録音をもう一度認識"_s},
         // <<< asrfaults
         // >>> capture: capture protection and privacy wording
         {Language::ja, L10nKey::noticeDismiss, u"閉じる"_s},

@@ -132,6 +132,9 @@ enum class L10nKey {
     // >>> robustness: full disk, time-outs, retrying a take
     // <<< robustness
     // >>> asrfaults
+    alertTryAgain,
+    errorRetryTakeGone,
+    menuRetryLastTake,
     // <<< asrfaults
     // >>> capture: capture protection and privacy wording
     noticeDismiss,

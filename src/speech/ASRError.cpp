@@ -11,6 +11,25 @@ ASRError ASRError::cancelled() { return {Kind::cancelled, 0, {}}; }
 ASRError ASRError::invalidHost(const QString& host) { return {Kind::invalidHost, 0, host}; }
 ASRError ASRError::responseTooLarge(qint64 limitBytes) { return {Kind::responseTooLarge, limitBytes, {}}; }
 ASRError ASRError::invalidCertificates(const QString& path) { return {Kind::invalidCertificates, 0, path}; }
+ASRError ASRError::submitTimeout(qint64 deadlineMs) { return {Kind::submitTimeout, deadlineMs, {}}; }
+ASRError ASRError::queryTimeout(qint64 deadlineMs) { return {Kind::queryTimeout, deadlineMs, {}}; }
+ASRError ASRError::overallTimeout(qint64 deadlineMs) { return {Kind::overallTimeout, deadlineMs, {}}; }
+
+bool ASRError::isTimeout() const
+{
+    return m_kind == Kind::timeout || m_kind == Kind::submitTimeout || m_kind == Kind::queryTimeout
+           || m_kind == Kind::overallTimeout;
+}
+
+namespace {
+
+// "120", or "0.25" for the short deadlines tests use.
+QString seconds(qint64 ms)
+{
+    return QString::number(double(ms) / 1000.0);
+}
+
+} // namespace
 
 QString ASRError::description() const
 {
@@ -36,6 +55,12 @@ QString ASRError::description() const
         return QStringLiteral("火山引擎的响应过大（超过 %1 MB）").arg(m_code / (1024 * 1024));
     case Kind::invalidCertificates:
         return QStringLiteral("无法读取 ASR 受信任证书文件（asr.caCertificates）：") + m_message;
+    case Kind::submitTimeout:
+        return QStringLiteral("上传录音超时（%1s 未完成）").arg(seconds(m_code));
+    case Kind::queryTimeout:
+        return QStringLiteral("查询识别结果超时（%1s 未完成）").arg(seconds(m_code));
+    case Kind::overallTimeout:
+        return QStringLiteral("识别超时（%1s 未完成）").arg(seconds(m_code));
     }
     return {};
 }

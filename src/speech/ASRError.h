@@ -19,6 +19,9 @@ public:
         invalidHost,      // message: the rejected "asr.host" value
         responseTooLarge, // code: the byte limit
         invalidCertificates, // message: the "asr.caCertificates" path that gave no certificate
+        submitTimeout,    // code: the deadline in ms; the upload was not answered in time
+        queryTimeout,     // code: the deadline in ms; one query was not answered in time
+        overallTimeout,   // code: the deadline in ms; the whole recognition took too long
     };
 
     static ASRError network(const QString& message);
@@ -32,6 +35,11 @@ public:
     static ASRError invalidHost(const QString& host);
     static ASRError responseTooLarge(qint64 limitBytes);
     static ASRError invalidCertificates(const QString& path);
+    static ASRError submitTimeout(qint64 deadlineMs);
+    static ASRError queryTimeout(qint64 deadlineMs);
+    static ASRError overallTimeout(qint64 deadlineMs);
+    // One of the time-outs (the pending-answers cap included).
+    bool isTimeout() const;
 
     Kind kind() const { return m_kind; }
     qint64 code() const { return m_code; }

@@ -127,6 +127,8 @@ struct VolcengineASR::Operation {
     QByteArray response;
     bool tooLarge = false;
     QTimer pollTimer;
+    QTimer requestDeadline;   // the request in flight
+    QTimer overallDeadline;   // the whole call
 };
 
 QString VolcengineASR::defaultHost() { return QStringLiteral("openspeech.bytedance.com"); }
@@ -177,6 +179,10 @@ VolcengineASR::~VolcengineASR()
 }
 
 void VolcengineASR::setPollIntervalMs(int intervalMs) { m_pollIntervalMs = std::max(0, intervalMs); }
+void VolcengineASR::setDeadlines(const Deadlines& deadlines)
+{
+    m_deadlines = {std::max(1, deadlines.submitMs), std::max(1, deadlines.queryMs), std::max(1, deadlines.overallMs)};
+}
 int VolcengineASR::pollIntervalMs() const { return m_pollIntervalMs; }
 
 void VolcengineASR::transcribe(const QString& audioPath, Progress progress, Completion done)
@@ -185,8 +191,10 @@ void VolcengineASR::transcribe(const QString& audioPath, Progress progress, Comp
     op->audioPath = audioPath;
     op->progress = std::move(progress);
     op->done = std::move(done);
-    op->pollTimer.setSingleShot(true);
-    op->pollTimer.setTimerType(Qt::PreciseTimer);
+    for (QTimer* timer : {&op->pollTimer, &op->requestDeadline, &op->overallDeadline}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
     m_queue.append(op);
     later(this, [this] { startNext(); });
 }
@@ -210,6 +218,14 @@ void VolcengineASR::startNext()
         return;
     m_current = m_queue.takeFirst();
     const auto op = m_current;
+    const int overallMs = m_deadlines.overallMs;
+    connect(&op->overallDeadline, &QTimer::timeout, this, [this, op, overallMs] {
+        if (m_current != op)
+            return;
+        logWarn(QStringLiteral("[ASR] recognition not done within %1 ms; given up").arg(overallMs));
+        finish({}, ASRError::overallTimeout(overallMs));
+    });
+    op->overallDeadline.start(overallMs);
 
     if (m_appID.isEmpty() || m_accessToken.isEmpty())
         return finish({}, ASRError::noCredentials());
@@ -244,10 +260,11 @@ void VolcengineASR::startNext()
     });
 }
 
-QNetworkRequest VolcengineASR::makeRequest(const QUrl& url, int timeoutMs) const
+QNetworkRequest VolcengineASR::makeRequest(const QUrl& url) const
 {
+    // No transfer time-out: it only measures idle time and reports itself as "Operation canceled";
+    // armRequestDeadline gives each request an absolute deadline instead.
     QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMs);
     // Keep the access key on the service's own origin.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
@@ -290,6 +307,7 @@ void VolcengineASR::watchReply(QNetworkReply* reply, void (VolcengineASR::*onFin
         if (m_current != op)
             return;
         op->reply = nullptr;
+        op->requestDeadline.stop();
         if (!op->tooLarge && reply->bytesAvailable() > 0) {
             op->response += reply->read(maxResponseBytes + 1 - op->response.size());
             op->tooLarge = op->response.size() > maxResponseBytes;
@@ -298,6 +316,19 @@ void VolcengineASR::watchReply(QNetworkReply* reply, void (VolcengineASR::*onFin
         (this->*onFinished)();
         m_lastReply = nullptr;
     });
+}
+
+void VolcengineASR::armRequestDeadline(int deadlineMs, const ASRError& error)
+{
+    const auto op = m_current;
+    op->requestDeadline.disconnect();
+    connect(&op->requestDeadline, &QTimer::timeout, this, [this, op, deadlineMs, error] {
+        if (m_current != op)
+            return;
+        logWarn(QStringLiteral("[ASR] no full answer within %1 ms; request abandoned").arg(deadlineMs));
+        finish({}, error);
+    });
+    op->requestDeadline.start(deadlineMs);
 }
 
 void VolcengineASR::logFailure(const char* step, const QNetworkReply* reply, const QString& detail)
@@ -311,10 +342,11 @@ void VolcengineASR::logFailure(const char* step, const QNetworkReply* reply, con
 void VolcengineASR::sendSubmit()
 {
     const auto op = m_current;
-    QNetworkRequest request = makeRequest(m_submitURL, submitTimeoutMs);
+    QNetworkRequest request = makeRequest(m_submitURL);
     request.setRawHeader("X-Api-Sequence", "submit");
     QNetworkReply* reply = m_nam->post(request, std::exchange(op->body, {}));
     watchReply(reply, &VolcengineASR::submitFinished);
+    armRequestDeadline(m_deadlines.submitMs, ASRError::submitTimeout(m_deadlines.submitMs));
 }
 
 void VolcengineASR::submitFinished()
@@ -361,8 +393,9 @@ void VolcengineASR::schedulePoll()
 
 void VolcengineASR::sendQuery()
 {
-    QNetworkReply* reply = m_nam->post(makeRequest(m_queryURL, queryTimeoutMs), QByteArrayLiteral("{}"));
+    QNetworkReply* reply = m_nam->post(makeRequest(m_queryURL), QByteArrayLiteral("{}"));
     watchReply(reply, &VolcengineASR::queryFinished);
+    armRequestDeadline(m_deadlines.queryMs, ASRError::queryTimeout(m_deadlines.queryMs));
 }
 
 void VolcengineASR::queryFinished()
@@ -418,6 +451,8 @@ void VolcengineASR::finish(std::optional<QList<Segment>> segments, std::optional
 {
     const auto op = std::exchange(m_current, nullptr);
     op->pollTimer.stop();
+    op->requestDeadline.stop();
+    op->overallDeadline.stop();
     if (op->encoding)
         op->encoding->deleteLater();   // the worker's result then goes nowhere
     if (op->reply) {

@@ -36,6 +36,18 @@ public:
     static constexpr int defaultPollIntervalMs = 1000;
     static constexpr int submitTimeoutMs = 120'000;
     static constexpr int queryTimeoutMs = 60'000;
+    // The upload's deadline, the 60 one-second waits for a pending task and one full query deadline on top:
+    // a pass that needs more than that is stuck, whatever each request does.
+    static constexpr int overallTimeoutMs = submitTimeoutMs + maxPolls * defaultPollIntervalMs + queryTimeoutMs;
+
+    // Absolute deadlines (not idle time-outs: a server that sends one byte a second never idles). Each
+    // request must be answered in full within its own; the whole call, from reading the file to the
+    // result, within the overall one.
+    struct Deadlines {
+        int submitMs = submitTimeoutMs;
+        int queryMs = queryTimeoutMs;
+        int overallMs = overallTimeoutMs;
+    };
     // Far above any real answer (a two-minute take's transcript is a few tens of KB).
     static constexpr qint64 maxResponseBytes = 16 * 1024 * 1024;
 
@@ -55,6 +67,9 @@ public:
     // For tests: the wait before each query. Default 1000 ms.
     void setPollIntervalMs(int intervalMs);
     int pollIntervalMs() const;
+    // For tests: shorter deadlines. Applies to the calls that start afterwards.
+    void setDeadlines(const Deadlines& deadlines);
+    const Deadlines& deadlines() const { return m_deadlines; }
 
     const QString& appID() const { return m_appID; }
     const QString& resourceID() const { return m_resourceID; }
@@ -77,7 +92,9 @@ private:
     struct Operation;
     void startNext();
     void finish(std::optional<QList<Segment>> segments, std::optional<ASRError> error);
-    QNetworkRequest makeRequest(const QUrl& url, int timeoutMs) const;
+    QNetworkRequest makeRequest(const QUrl& url) const;
+    // Ends the current call with `error` unless the reply now sent is answered within deadlineMs.
+    void armRequestDeadline(int deadlineMs, const ASRError& error);
     void watchReply(QNetworkReply* reply, void (VolcengineASR::*onFinished)());
     void logFailure(const char* step, const QNetworkReply* reply, const QString& detail);
     void sendSubmit();
@@ -95,6 +112,7 @@ private:
     std::optional<ASRError> m_configError;
     QString m_caPath;
     int m_pollIntervalMs = defaultPollIntervalMs;
+    Deadlines m_deadlines;
     QNetworkAccessManager* m_nam = nullptr;
     QList<std::shared_ptr<Operation>> m_queue;
     std::shared_ptr<Operation> m_current;

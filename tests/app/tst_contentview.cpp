@@ -93,6 +93,12 @@ struct Harness {
             if (duringAlert)
                 duringAlert();
         };
+        view->offerRetry = [this](const QString& text, const QString& info) {
+            alerts << text + QLatin1Char('|') + info;
+            if (duringAlert)
+                duringAlert();
+            return false;
+        };
         view->requestMicrophonePermission = [this](std::function<void(bool)> done) {
             ++permissionRequests;
             done(grant);
@@ -236,7 +242,7 @@ void TestContentView::transitions_data()
     QTest::newRow("playing, escape stops") << "playing" << "escape" << ready << 0 << 0 << false;
     QTest::newRow("playing, completion") << "playing" << "complete" << ready << 0 << 0 << false;
     QTest::newRow("aligning, primary ignored") << "aligning" << "primary" << int(AppStage::Kind::aligning) << 0 << 0 << false;
-    QTest::newRow("aligning, escape ignored") << "aligning" << "escape" << int(AppStage::Kind::aligning) << 0 << 0 << false;
+    QTest::newRow("aligning, escape cancels") << "aligning" << "escape" << ready << 0 << 0 << false;
 }
 
 void TestContentView::transitions()

@@ -102,6 +102,10 @@ struct Harness {
         setStore({script});
         view = std::make_unique<VedudedContentView>(nullptr, clock);
         view->showAlert = [this](const QString& text, const QString& info) { alerts << text + '|' + info; };
+        view->offerRetry = [this](const QString& text, const QString& info) {
+            alerts << text + '|' + info;
+            return false;
+        };
         view->chooseRecognizer = [this](const QStringList& lines) {
             client->choiceLines = lines;
             return choice;

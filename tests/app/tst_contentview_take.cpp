@@ -42,6 +42,10 @@ private slots:
         QVERIFY(view.currentScript().id == empty.id);
         QStringList alerts;
         view.showAlert = [&](const QString& t, const QString& i) { alerts << t + '|' + i; };
+        view.offerRetry = [&](const QString& t, const QString& i) {
+            alerts << t + '|' + i;
+            return false;
+        };
         QUrl seen;
         Transcriber::Completion done;
         // The recognizer is a stand-in here; which one is chosen is tested with the alignment.

@@ -1,5 +1,6 @@
 // test-needs: tls
 #include "support/FakeVolcengineServer.h"
+#include "support/LogTail.h"
 
 #include "log/LumoraLogger.h"
 #include "model/UserSettings.h"
@@ -424,6 +425,78 @@ private slots:
         QVERIFY(qFuzzyCompare(out.progress[2 + 58], 0.99));
     }
 
+    // A server that sends its answer one byte a second never trips an idle time-out; the absolute
+    // deadlines end the call anyway, as a time-out in the client's words (not "Operation canceled").
+    void slowServerMeetsTheDeadlines_data()
+    {
+        QTest::addColumn<QString>("slow");   // which answer crawls
+        QTest::addColumn<ASRError>("expected");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QList<double>>("progress");
+        QTest::newRow("submit answered a byte a second") << "submit" << ASRError::submitTimeout(1'500) << 1
+                                                         << QList<double>{0.1};
+        QTest::newRow("query answered a byte a second") << "query" << ASRError::queryTimeout(1'500) << 2
+                                                        << QList<double>{0.1, 0.4};
+        // Quick "pending" answers forever: the whole call's deadline comes before the 60-answer cap.
+        QTest::newRow("pending past the overall deadline") << "pending" << ASRError::overallTimeout(1'200) << -1
+                                                           << QList<double>{};
+    }
+
+    void slowServerMeetsTheDeadlines()
+    {
+        QFETCH(QString, slow);
+        QFETCH(ASRError, expected);
+        QFETCH(int, requests);
+        QFETCH(QList<double>, progress);
+        Response crawl = slow == "submit" ? Response::submitAccepted() : Response::done(R"({"result":{"utterances":[]}})");
+        crawl.trickleIntervalMs = 1000;
+        if (slow != "submit")
+            m_server->enqueue(Response::submitAccepted());
+        if (slow == "pending")
+            m_server->setHandler([](const FakeVolcengineServer::Request&) { return Response::pending(); });
+        else
+            m_server->enqueue(crawl);
+
+        VolcengineASR client(kCredentials);
+        client.setPollIntervalMs(slow == "pending" ? 50 : 5);
+        client.setDeadlines({1'500, 1'500, slow == "pending" ? 1'200 : 60'000});
+        LogTail log;
+        Outcome out;
+        run(client, m_wavPath, out);
+        QTRY_VERIFY_WITH_TIMEOUT(out.finished, 30000);
+        QCoreApplication::processEvents();
+        QCOMPARE(out.doneCalls, 1);
+        QVERIFY(out.error);
+        QCOMPARE(*out.error, expected);
+        QVERIFY(out.error->isTimeout());
+        QVERIFY2(out.error->description().contains(QStringLiteral("超时")), qPrintable(out.error->description()));
+        QVERIFY(!out.error->description().contains(QStringLiteral("canceled")));
+        if (requests >= 0)
+            QCOMPARE(m_server->requests().size(), requests);
+        else
+            QVERIFY(m_server->requests().size() < 1 + VolcengineASR::maxPolls);
+        if (!progress.isEmpty())
+            QCOMPARE(out.progress, progress);
+        QVERIFY(log.text().contains(QStringLiteral("[ASR]")));
+    }
+
+    // A slow answer that is complete before its deadline is still taken.
+    void slowButCompleteAnswerCounts()
+    {
+        Response crawl = Response::done(R"({"result":{"utterances":[]}})");
+        crawl.trickleIntervalMs = 2;
+        m_server->enqueue(Response::submitAccepted());
+        m_server->enqueue(crawl);
+        VolcengineASR client(kCredentials);
+        client.setPollIntervalMs(5);
+        client.setDeadlines({20'000, 20'000, 25'000});
+        Outcome out;
+        run(client, m_wavPath, out);
+        QTRY_VERIFY_WITH_TIMEOUT(out.finished, 30000);
+        QVERIFY2(!out.error, out.error ? qPrintable(out.error->description()) : "");
+        QVERIFY(out.segments && out.segments->isEmpty());
+    }
+
     void oversizedResponse_data()
     {
         QTest::addColumn<bool>("onSubmit");
@@ -713,6 +786,10 @@ private slots:
         QTest::newRow("server error negative") << ASRError::serverError(-2, "parse failed") << "火山引擎返回 -2：parse failed";
         QTest::newRow("no credentials") << ASRError::noCredentials() << "未找到 ASR 凭证（请安装Kestrelnote并完成首次登录）";
         QTest::newRow("timeout") << ASRError::timeout() << "对齐超时（60s 未完成）";
+        QTest::newRow("submit timeout") << ASRError::submitTimeout(120'000) << "上传录音超时（120s 未完成）";
+        QTest::newRow("query timeout") << ASRError::queryTimeout(60'000) << "查询识别结果超时（60s 未完成）";
+        QTest::newRow("overall timeout") << ASRError::overallTimeout(240'000) << "识别超时（240s 未完成）";
+        QTest::newRow("short test deadline") << ASRError::queryTimeout(1'500) << "查询识别结果超时（1.5s 未完成）";
         QTest::newRow("transport keeps its text") << ASRError::transport("Connection refused") << "Connection refused";
     }
 

@@ -9,6 +9,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTimer>
 #include <QtEndian>
 #include <memory>
 
@@ -218,6 +219,21 @@ void FakeVolcengineServer::answer(QSslSocket* socket, const Request& request)
     } else {
         out += "Content-Length: " + QByteArray::number(response.declaredLength.value_or(response.body.size()))
                + "\r\n\r\n" + response.body;
+    }
+    if (response.trickleIntervalMs > 0) {
+        // A server that never idles long enough for an idle time-out, yet never finishes in time.
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, out, sent, close] {
+            socket->write(out.mid((*sent)++, 1));
+            if (*sent < out.size())
+                return;
+            timer->stop();
+            if (close)
+                socket->disconnectFromHost();
+        });
+        timer->start(response.trickleIntervalMs);
+        return;
     }
     socket->write(out);
     if (close)

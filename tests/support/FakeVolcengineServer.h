@@ -39,6 +39,7 @@ public:
         std::optional<qint64> declaredLength;   // a Content-Length that differs from the body (then closes)
         bool closeConnection = false;
         bool dropWithoutAnswer = false;         // close the connection instead of answering
+        int trickleIntervalMs = 0;              // > 0: send the answer one byte per interval (a slow server)
 
         static Response submitAccepted();                              // 20000000, empty body
         static Response pending(const QByteArray& code = "20000001"); // processing (or "20000002" queued)

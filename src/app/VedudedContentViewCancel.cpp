@@ -1,0 +1,48 @@
+// Escape's meaning in each stage, and running the recognition again on a kept take.
+#include "app/VedudedContentView.h"
+
+#include "l10n/L10n.h"
+#include "log/LumoraLogger.h"
+#include "speech/RhythmPlayback.h"
+
+#include <QFileInfo>
+
+void VedudedContentView::cancel()
+{
+    switch (m_stage.kind) {
+    case AppStage::Kind::recording:
+        cancelTake();
+        return;
+    case AppStage::Kind::playing:
+        m_playback->pause();
+        m_playback->reset();
+        setStage(AppStage::ready());
+        return;
+    case AppStage::Kind::aligning:
+        cancelAlignment();
+        return;
+    case AppStage::Kind::ready:
+    case AppStage::Kind::error:
+        return;
+    }
+}
+
+bool VedudedContentView::canRetryLastTake() const
+{
+    return m_stage.is(AppStage::Kind::ready) && m_lastTake.has_value();
+}
+
+void VedudedContentView::retryLastTake()
+{
+    if (!canRetryLastTake())
+        return;
+    const Take take = *m_lastTake;
+    if (!QFileInfo::exists(take.audioURL.toLocalFile())) {
+        logWarn(QStringLiteral("[ASR] take to retry is gone: ") + take.audioURL.fileName());
+        m_lastTake.reset();
+        setStage(AppStage::error(L(L10nKey::errorRetryTakeGone)));
+        return;
+    }
+    logInfo(QStringLiteral("[ASR] trying the same take again: ") + take.audioURL.fileName());
+    runAlignment(take.audioURL, take.durationSeconds);
+}

@@ -79,8 +79,6 @@ public:
     // Space's meaning: ready with a rhythm map → play it; recording → stop; playing → pause or resume.
     void playPause();
     bool canPlayPause() const;   // not while aligning or on the error stage (the key is passed on there)
-    // Escape's meaning: recording → discard the take; playing → stop and back to ready.
-    void cancel();
     // Font keys without the menu: the view's own bounds (the menu's commands use wider ones).
     void stepFontFromKeys(double delta);
 

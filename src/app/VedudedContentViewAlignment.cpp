@@ -4,6 +4,7 @@
 #include "l10n/L10n.h"
 #include "log/LumoraLogger.h"
 #include "speech/ASRCredentials.h"
+#include "speech/PocketSphinxTranscriber.h"
 #include "speech/ScriptAligner.h"
 #include "speech/VolcengineASR.h"
 
@@ -160,7 +161,7 @@ std::unique_ptr<Transcriber> VedudedContentView::makeDefaultTranscriber(Recogniz
                                                                        const ASRCredentials& credentials)
 {
     if (engine == RecognizerChoice::Engine::local)
-        return nullptr;   // no on-device recognizer in this build yet
+        return std::make_unique<PocketSphinxTranscriber>();
     return std::make_unique<VolcengineTranscriber>(credentials);
 }
 

@@ -114,17 +114,6 @@ bool VedudedContentView::canPlayPause() const
     return !m_stage.is(AppStage::Kind::aligning) && !m_stage.is(AppStage::Kind::error);
 }
 
-void VedudedContentView::cancel()
-{
-    if (m_stage.is(AppStage::Kind::recording)) {
-        cancelTake();
-    } else if (m_stage.is(AppStage::Kind::playing)) {
-        m_playback->pause();
-        m_playback->reset();
-        setStage(AppStage::ready());
-    }
-}
-
 void VedudedContentView::stepFontFromKeys(double delta)
 {
     // Only the bound in the direction of the step applies, as with the menu's commands.

@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "speech/ASRCredentials.h"
+#include "speech/PocketSphinxTranscriber.h"
 
 namespace RecognizerChoice {
 
@@ -109,7 +110,7 @@ Decision forScript(const QStringList& lines)
 
 bool localAvailable()
 {
-    return false;
+    return PocketSphinxTranscriber::isAvailable();
 }
 
 QString engineName(Engine engine)

@@ -67,6 +67,8 @@ needed=$(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [ -n "$needed" ] || fail "no NEEDED entries in the packaged program"
 for lib in $needed; do
     path=$(awk -v l="$lib" '$1 == l && $2 == "=>" { print $3 }' "$tmp/ldd.txt")
+    # The dynamic loader is listed by its own path ("/lib64/ld-linux-x86-64.so.2 (0x...)"), without "=>".
+    [ -n "$path" ] || path=$(awk -v l="/$lib" 'substr($1, length($1) - length(l) + 1) == l { print $1 }' "$tmp/ldd.txt")
     [ -n "$path" ] || fail "ldd does not resolve $lib"
     owner=$(owner_of "$path") || fail "no package owns $path"
     has_dep "$owner" || fail "$lib comes from $owner, which Depends ($depends) lacks"

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+#include <algorithm>
 
 // Capture protection under Wayland through KWin's scripting interface, against a stand-in KWin on a
 // private session bus. The stand-in answers as org.kde.KWin's /Scripting does: loadScript(path,
@@ -244,16 +245,21 @@ void TestCaptureExclusionKWin::confirmsThenTurnsOff()
     QCOMPARE(runs.size(), 2);
     QVERIFY(runs[1].value(QStringLiteral("text")).toString().contains(QStringLiteral("const exclude = false;")));
     const QJsonArray all = calls();
-    int unloadBeforeSecondLoad = -1;
-    int secondLoad = -1;
+    // Between the first load and the second there is an unload (an unload before the first load, of a
+    // script left from an earlier run, may come too).
+    QList<int> loadsAt;
+    QList<int> unloadsAt;
     for (int i = 0; i < all.size(); ++i) {
         const QString call = all[i].toObject().value(QStringLiteral("call")).toString();
-        if (call == QStringLiteral("loadScript") && i > 0)
-            secondLoad = i;
-        if (call == QStringLiteral("unloadScript") && secondLoad < 0 && i > 0)
-            unloadBeforeSecondLoad = i;
+        if (call == QStringLiteral("loadScript"))
+            loadsAt << i;
+        else if (call == QStringLiteral("unloadScript"))
+            unloadsAt << i;
     }
-    QVERIFY2(unloadBeforeSecondLoad > 0 && unloadBeforeSecondLoad < secondLoad, qPrintable(QJsonDocument(all).toJson()));
+    QVERIFY2(loadsAt.size() == 2, qPrintable(QJsonDocument(all).toJson()));
+    const bool unloadBetween = std::any_of(unloadsAt.cbegin(), unloadsAt.cend(),
+                                           [&](int i) { return i > loadsAt[0] && i < loadsAt[1]; });
+    QVERIFY2(unloadBetween, qPrintable(QJsonDocument(all).toJson()));
     QCOMPARE(callsNamed(QStringLiteral("reported")).size(), 2);
 }
 

@@ -180,7 +180,7 @@ L10nCatalog::Map build()
         {Language::zh, L10nKey::prefsOpenDataFolderPlain, u"打开文件夹"_s},
         {Language::zh, L10nKey::prefsAsrAudioGoesTo, u"录音会发送到 %@ 进行转写"_s},
         {Language::zh, L10nKey::prefsAsrAudioStaysLocal, u"录音就在%@上转写，不会发送出去"_s},
-        {Language::zh, L10nKey::noticeCaptureUnavailable, u"当前桌面无法让提词窗口躲开录屏——请只录制窗口或区域，或使用另一台显示器"_s},
+        {Language::zh, L10nKey::noticeCaptureUnavailable, u"当前桌面无法让提词窗口躲开录屏"_s},
         {Language::zh, L10nKey::prefsAsrHostUnusable, u"asr.host 设置不是有效的主机名，录音不会被发送"_s},
         // <<< capture
         // >>> scriptalign: script-aware alignment and choosing a recognizer
@@ -454,7 +454,7 @@ L10nCatalog::Map build()
         {Language::en, L10nKey::prefsOpenDataFolderPlain, u"Open Folder"_s},
         {Language::en, L10nKey::prefsAsrAudioGoesTo, u"Takes are sent to %@ to be transcribed"_s},
         {Language::en, L10nKey::prefsAsrAudioStaysLocal, u"Takes are transcribed on %@ and not sent anywhere"_s},
-        {Language::en, L10nKey::noticeCaptureUnavailable, u"This desktop can't hide the prompt from recordings — record a window or an area, or use another monitor"_s},
+        {Language::en, L10nKey::noticeCaptureUnavailable, u"This desktop can't hide the prompt from recordings"_s},
         {Language::en, L10nKey::prefsAsrHostUnusable, u"The asr.host setting is not a valid host, so no take is sent"_s},
         // <<< capture
         // >>> scriptalign: script-aware alignment and choosing a recognizer
@@ -728,7 +728,7 @@ L10nCatalog::Map build()
         {Language::ja, L10nKey::prefsOpenDataFolderPlain, u"フォルダを開く"_s},
         {Language::ja, L10nKey::prefsAsrAudioGoesTo, u"テイクは文字起こしのため %@ に送信されます"_s},
         {Language::ja, L10nKey::prefsAsrAudioStaysLocal, u"テイクは%@で文字起こしされ、どこにも送信されません"_s},
-        {Language::ja, L10nKey::noticeCaptureUnavailable, u"このデスクトップでは録画からプロンプトを隠せません — ウィンドウや範囲だけを録画するか、別のモニターを使ってください"_s},
+        {Language::ja, L10nKey::noticeCaptureUnavailable, u"このデスクトップでは録画からプロンプトを隠せません"_s},
         {Language::ja, L10nKey::prefsAsrHostUnusable, u"asr.host の設定が有効なホストではないため、テイクは送信されません"_s},
         // <<< capture
         // >>> scriptalign: script-aware alignment and choosing a recognizer

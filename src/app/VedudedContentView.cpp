@@ -85,7 +85,7 @@ VedudedContentView::VedudedContentView(QWidget* parent, std::shared_ptr<Playback
 
     update();
     updateBottomHint();
-    m_controlBar->update(AppStage::ready(), m_currentScript.hasRhythm());
+    updateControlBar();
     updateStageLabel();
 }
 
@@ -137,8 +137,11 @@ void VedudedContentView::wireUp()
             self->handleTick(segmentIndex, wordIndex);
     };
     m_playback->onComplete = [self] {
-        if (self)
-            self->setStage(AppStage::ready());
+        if (!self)
+            return;
+        // A take played to its end starts over next time; a stopped one goes on from its line.
+        self->m_playFromStart = true;
+        self->setStage(AppStage::ready());
     };
 }
 
@@ -147,16 +150,17 @@ void VedudedContentView::setCurrentScript(const Script& script)
     m_currentScript = script;
     ScriptStore::shared().save(script);
     update();
-    m_controlBar->update(m_stage, m_currentScript.hasRhythm());
+    updateControlBar();
 }
 
 void VedudedContentView::setStage(const AppStage& stage)
 {
     m_stage = stage;
+    m_paused = false;
     updateStageLabel();
     updateBottomHint();
     animateBars();
-    m_controlBar->update(m_stage, m_currentScript.hasRhythm());
+    updateControlBar();
 
     if (m_stage.is(AppStage::Kind::playing)) {
         m_currentRun->setMode(WordRunView::Mode::tracking, false);
@@ -178,7 +182,7 @@ void VedudedContentView::setStage(const AppStage& stage)
         m_stage = AppStage::ready();
         updateStageLabel();
         updateBottomHint();
-        m_controlBar->update(m_stage, m_currentScript.hasRhythm());
+        updateControlBar();
         if (retry)
             retryLastTake();
     }
@@ -186,9 +190,18 @@ void VedudedContentView::setStage(const AppStage& stage)
 
 void VedudedContentView::playByRhythm()
 {
+    const int from = m_playFromStart ? 0 : m_currentIndex;
+    m_playFromStart = false;
     m_playback->reset();
     m_playback->load(*m_currentScript.rhythm);
     m_playback->start();
+    if (from > 0 && from < m_currentScript.rhythm->segments.size()) {
+        m_playback->seek(from);
+        m_currentIndex = from;
+        m_currentWordIndex = -1;
+    } else {
+        m_currentIndex = 0;
+    }
     setStage(AppStage::playing());
 }
 
@@ -210,9 +223,11 @@ void VedudedContentView::primaryAction()
         m_recorder->stop();
         return;
     case AppStage::Kind::playing:
-        m_playback->toggle();
-        if (m_playback->isPlaying())
+        if (isPaused()) {
+            togglePause();
             return;
+        }
+        m_playback->toggle();
         setStage(AppStage::ready());
         m_currentIndex = m_playback->currentIndex();
         update();
@@ -268,19 +283,56 @@ void VedudedContentView::cancelTake()
 
 void VedudedContentView::previousLine()
 {
+    lineMovedByHand();
     m_currentIndex = std::max(0, m_currentIndex - 1);
     if (m_stage.is(AppStage::Kind::playing))
         m_playback->seek(m_currentIndex);
     update();
+    if (m_stage.is(AppStage::Kind::ready))
+        updateBottomHint();   // Play goes on from the new line
 }
 
 void VedudedContentView::nextLine()
 {
+    lineMovedByHand();
     const int last = int(m_currentScript.lines.size()) - 1;
     m_currentIndex = std::max(0, std::min(m_currentIndex + 1, last));
     if (m_stage.is(AppStage::Kind::playing))
         m_playback->seek(m_currentIndex);
     update();
+    if (m_stage.is(AppStage::Kind::ready))
+        updateBottomHint();   // Play goes on from the new line
+}
+
+bool VedudedContentView::isPaused() const
+{
+    return m_paused && m_stage.is(AppStage::Kind::playing);
+}
+
+void VedudedContentView::togglePause()
+{
+    m_playback->toggle();
+    m_paused = !m_playback->isPlaying();
+    // Paused, the words keep their look until the line is moved; playing again tracks the spoken word.
+    if (!isPaused())
+        m_currentRun->setMode(WordRunView::Mode::tracking, false);
+    updateStageLabel();
+    updateBottomHint();
+    updateControlBar();
+}
+
+void VedudedContentView::updateControlBar()
+{
+    m_controlBar->update(m_stage, m_currentScript.hasRhythm(), isPaused());
+}
+
+void VedudedContentView::lineMovedByHand()
+{
+    m_playFromStart = false;
+    // The new line has no spoken word yet: show it in the current line's look, not half spoken.
+    m_currentWordIndex = -1;
+    if (isPaused())
+        m_currentRun->setMode(WordRunView::Mode::idle, false);
 }
 
 void VedudedContentView::paintEvent(QPaintEvent*)

@@ -23,6 +23,7 @@ class FadeWidget;
 class NoticeLine;
 class PlaybackClock;
 class QLabel;
+class QTimer;
 class QVariantAnimation;
 class RecordingService;
 class RhythmPlayback;
@@ -113,6 +114,8 @@ public:
     // Re-labels everything in the current language; connected to L10n::languageChanged.
     void handleLanguageChange();
     void updateCaptureButton();
+    // Playing, but stopped by Space (or the Resume button's opposite).
+    bool isPaused() const;
 
     // A dismissible one-line notice under the control bar, in the hint's place (never modal, never
     // over a line being shown). A new notice replaces the one shown; callers send it again on a
@@ -157,6 +160,8 @@ public:
     QColor stageLabelColor() const;
     QColor recDotColor() const;
     QString titleLabelText() const;
+    QString counterLabelText() const;
+    bool counterLabelShown() const;
     QString bottomHintText() const;
     QRect bottomHintGeometry() const;
     double levelFillWidth() const;
@@ -202,6 +207,10 @@ private:
     void layoutLineStack();
     void placeChrome();
     void placeNotice();
+    void togglePause();
+    void updateControlBar();
+    void lineMovedByHand();
+    bool updateTopCounters();   // true when the counter's width changed
     int currentLineHeightAt(double size, bool asRun) const;
     void applyCurrentLineText();
     StyledText styledCurrentAt(const QString& text, int wordIdx, double size) const;
@@ -246,7 +255,12 @@ private:
     double m_progressFillWidth = 0;
     double m_lastLayoutHeight = 0;
     bool m_runWanted = false;   // the current line is shown word by word
-    bool m_runFallback = false;   // it has words, but not even the smallest type lets the run hold them
+    bool m_runFallback = false;
+    bool m_playFromStart = false;
+    bool m_paused = false;   // Space stopped the playback without leaving the playing stage   // the last take played to its end: Play starts at the first line
+    TintedLabel* m_counterLabel = nullptr;   // "line n of N" (ready, playing) or the take's m:ss (recording)
+    QTimer* m_elapsedTimer = nullptr;
+    qint64 m_recordingStartedMs = -1;   // it has words, but not even the smallest type lets the run hold them
     bool m_lineLabelIsReserve = false;   // the current slot only reserves the run's room
     double m_lineFontSize = 0;      // the size the slots were made at
     double m_currentFontSize = 0;   // the size the current line is shown at

@@ -14,8 +14,11 @@ void VedudedContentView::cancel()
         cancelTake();
         return;
     case AppStage::Kind::playing:
+        // Stops on the line being read; Play goes on from there (the hint says so).
+        m_currentIndex = m_playback->currentIndex();
         m_playback->pause();
         m_playback->reset();
+        m_playFromStart = false;
         setStage(AppStage::ready());
         return;
     case AppStage::Kind::aligning:

@@ -101,7 +101,7 @@ void VedudedContentView::playPause()
         m_recorder->stop();
         return;
     case AppStage::Kind::playing:
-        m_playback->toggle();
+        togglePause();
         return;
     case AppStage::Kind::aligning:
     case AppStage::Kind::error:

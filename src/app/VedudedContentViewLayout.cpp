@@ -22,6 +22,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QDateTime>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <cmath>
 
@@ -41,6 +43,14 @@ QColor white(double alpha)
 QColor systemRed() { return QColor(255, 59, 48); }
 QColor systemGreen() { return QColor(52, 199, 89); }
 QColor systemOrange() { return QColor(255, 149, 0); }
+QColor systemYellow() { return QColor(255, 204, 0); }
+
+// A take's length as the top bar shows it: m:ss, minutes growing past 59.
+QString elapsedText(qint64 ms)
+{
+    const qint64 seconds = std::max<qint64>(ms, 0) / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
 
 QColor accent()
 {
@@ -96,6 +106,14 @@ void VedudedContentView::setupUI()
     m_recDot = new RoundedBar(systemRed(), 4, m_topBar);
     m_stageLabel = new TintedLabel(monospacedFont(10, QFont::DemiBold), white(0.85), m_topBar);
     m_titleLabel = new TintedLabel(presentationFont(11, QFont::Medium), white(0.4), m_topBar);
+    m_counterLabel = new TintedLabel(monospacedFont(10, QFont::Medium), white(0.45), m_topBar);
+    m_counterLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_elapsedTimer = new QTimer(this);
+    m_elapsedTimer->setInterval(250);   // a second boundary is shown within a quarter second
+    connect(m_elapsedTimer, &QTimer::timeout, this, [this] {
+        if (updateTopCounters())
+            placeChrome();
+    });
     m_levelBar = new RoundedBar(white(0.08), 2, m_topBar);
     m_levelBar->setAlpha(0);
     m_levelBarFill = new RoundedBar(systemRed(), 2, m_levelBar);
@@ -273,6 +291,7 @@ void VedudedContentView::refreshLines()
             break;
         }
     }
+    updateTopCounters();
     layoutLineStack();
 }
 
@@ -290,6 +309,12 @@ void VedudedContentView::updateStageLabel()
         m_recDot->setColor(systemRed());
         break;
     case AppStage::Kind::playing:
+        if (isPaused()) {
+            m_stageLabel->setText(L(L10nKey::stagePaused));
+            m_stageLabel->setColor(systemYellow());
+            m_recDot->setColor(systemYellow());
+            break;
+        }
         m_stageLabel->setText(L(L10nKey::stagePlaying));
         m_stageLabel->setColor(systemGreen());
         m_recDot->setColor(systemGreen());
@@ -310,6 +335,7 @@ void VedudedContentView::updateStageLabel()
     }
     m_titleLabel->setText(m_currentScript.title +
                           (m_currentScript.hasRhythm() ? QStringLiteral("  \u25CF") : QString()));
+    updateTopCounters();
     layoutSubviews();
 }
 
@@ -318,7 +344,10 @@ void VedudedContentView::updateBottomHint()
     QString hint;
     switch (m_stage.kind) {
     case AppStage::Kind::ready:
-        if (m_currentScript.hasRhythm())
+        if (m_currentScript.hasRhythm() && !m_playFromStart && m_currentIndex > 0 &&
+            m_currentIndex < m_currentScript.rhythm->segments.size())
+            hint = L(L10nKey::hintReadyResumeRhythm, {m_currentIndex + 1});
+        else if (m_currentScript.hasRhythm())
             hint = L(L10nKey::hintReadyWithRhythm);
         else if (!m_currentScript.lines.isEmpty())
             hint = L(L10nKey::hintReadyWithScript);
@@ -332,7 +361,7 @@ void VedudedContentView::updateBottomHint()
         hint = L(L10nKey::hintAligning);
         break;
     case AppStage::Kind::playing:
-        hint = L(L10nKey::hintPlaying);
+        hint = isPaused() ? L(L10nKey::hintPaused) : L(L10nKey::hintPlaying);
         break;
     case AppStage::Kind::error:
         break;
@@ -568,8 +597,18 @@ void VedudedContentView::placeChrome()
     m_levelBarFill->setGeometry(0, 0, qRound(m_levelFillWidth), 4);
     m_progressBarFill->setGeometry(0, 0, qRound(m_progressFillWidth), 4);
     const int titleX = m_stageLabel->geometry().right() + 1 + 12;
+    // The counter sits just left of the bar; it yields to the title when the bar is too short for both.
+    int titleRight = barX - 8;
+    const QSize counterSize = m_counterLabel->sizeHint();
+    const bool counterFits = !m_counterLabel->text().isEmpty() && titleRight - counterSize.width() - 12 - titleX >= 48;
+    m_counterLabel->setVisible(counterFits);
+    if (counterFits) {
+        m_counterLabel->setGeometry(titleRight - counterSize.width(), midY - counterSize.height() / 2, counterSize.width(),
+                                    counterSize.height());
+        titleRight -= counterSize.width() + 12;
+    }
     const QSize titleSize = m_titleLabel->sizeHint();
-    const int titleWidth = std::max(0, std::min(titleSize.width(), barX - 8 - titleX));
+    const int titleWidth = std::max(0, std::min(titleSize.width(), titleRight - titleX));
     m_titleLabel->setGeometry(titleX, midY - titleSize.height() / 2, titleWidth, titleSize.height());
 
     m_controlBar->setVisible(plan.controlBarShown());
@@ -613,6 +652,36 @@ void VedudedContentView::placeNotice()
         return;
     }
     m_notice->hide();
+}
+
+bool VedudedContentView::updateTopCounters()
+{
+    QString text;
+    const qsizetype lines = m_currentScript.lines.size();
+    switch (m_stage.kind) {
+    case AppStage::Kind::recording:
+        if (m_recordingStartedMs < 0)
+            m_recordingStartedMs = QDateTime::currentMSecsSinceEpoch();
+        if (!m_elapsedTimer->isActive())
+            m_elapsedTimer->start();
+        text = elapsedText(QDateTime::currentMSecsSinceEpoch() - m_recordingStartedMs);
+        break;
+    case AppStage::Kind::ready:
+    case AppStage::Kind::playing:
+        if (lines > 0)
+            text = L(L10nKey::topLineOfTotal, {int(std::clamp<qsizetype>(m_currentIndex, 0, lines - 1)) + 1, int(lines)});
+        [[fallthrough]];
+    case AppStage::Kind::aligning:
+    case AppStage::Kind::error:
+        m_elapsedTimer->stop();
+        m_recordingStartedMs = -1;
+        break;
+    }
+    if (text == m_counterLabel->text())
+        return false;
+    const QSize before = m_counterLabel->sizeHint();
+    m_counterLabel->setText(text);
+    return m_counterLabel->sizeHint() != before;
 }
 
 void VedudedContentView::applyCurrentLineText()
@@ -675,6 +744,8 @@ QString VedudedContentView::stageLabelText() const { return m_stageLabel->text()
 QColor VedudedContentView::stageLabelColor() const { return m_stageLabel->color(); }
 QColor VedudedContentView::recDotColor() const { return m_recDot->color(); }
 QString VedudedContentView::titleLabelText() const { return m_titleLabel->text(); }
+QString VedudedContentView::counterLabelText() const { return m_counterLabel->text(); }
+bool VedudedContentView::counterLabelShown() const { return m_counterLabel->isVisibleTo(this) && m_topBar->isVisibleTo(this); }
 QString VedudedContentView::bottomHintText() const { return m_bottomHint->text(); }
 QRect VedudedContentView::bottomHintGeometry() const { return m_bottomHint->geometry(); }
 double VedudedContentView::levelFillWidth() const { return m_levelFillWidth; }

@@ -288,6 +288,11 @@ L10nCatalog::Map build()
         {Language::zh, L10nKey::remoteRefused, u"链接已失效，请在电脑上重新扫码"_s},
         // <<< control
         // >>> presentation: presentation, window behaviour, helpful errors
+        {Language::zh, L10nKey::stagePaused, u"PAUSED"_s},
+        {Language::zh, L10nKey::btnResume, u"继续"_s},
+        {Language::zh, L10nKey::hintPaused, u"空格 继续    ↑↓ 上下句    Esc 停止"_s},
+        {Language::zh, L10nKey::hintReadyResumeRhythm, u"空格 ▶ 从第 %d 句播放    ⌘E 编辑    ⌘O 切换稿件"_s},
+        {Language::zh, L10nKey::topLineOfTotal, u"第 %d / %d 句"_s},
         // <<< presentation
         // >>> rig: mirror, pace, countdown, full screen
         // <<< rig
@@ -562,6 +567,11 @@ L10nCatalog::Map build()
         {Language::en, L10nKey::remoteRefused, u"This link is no longer valid: scan the new code on the computer"_s},
         // <<< control
         // >>> presentation: presentation, window behaviour, helpful errors
+        {Language::en, L10nKey::stagePaused, u"PAUSED"_s},
+        {Language::en, L10nKey::btnResume, u"Resume"_s},
+        {Language::en, L10nKey::hintPaused, u"Space resume    ↑↓ prev/next    Esc stop"_s},
+        {Language::en, L10nKey::hintReadyResumeRhythm, u"Space ▶ Play from line %d    ⌘E Edit    ⌘O Switch script"_s},
+        {Language::en, L10nKey::topLineOfTotal, u"line %d of %d"_s},
         // <<< presentation
         // >>> rig: mirror, pace, countdown, full screen
         // <<< rig
@@ -836,6 +846,11 @@ L10nCatalog::Map build()
         {Language::ja, L10nKey::remoteRefused, u"このリンクは無効です。コンピュータで新しいコードを読み取ってください"_s},
         // <<< control
         // >>> presentation: presentation, window behaviour, helpful errors
+        {Language::ja, L10nKey::stagePaused, u"PAUSED"_s},
+        {Language::ja, L10nKey::btnResume, u"再開"_s},
+        {Language::ja, L10nKey::hintPaused, u"Space 再開    ↑↓ 前後の文    Esc 停止"_s},
+        {Language::ja, L10nKey::hintReadyResumeRhythm, u"Space ▶ %d 文目から再生    ⌘E 編集    ⌘O 原稿切替"_s},
+        {Language::ja, L10nKey::topLineOfTotal, u"%d / %d 文"_s},
         // <<< presentation
         // >>> rig: mirror, pace, countdown, full screen
         // <<< rig

@@ -275,6 +275,11 @@ constexpr const char* kRawValues[] = {
     "remoteRefused",
     // <<< control
     // >>> presentation: presentation, window behaviour, helpful errors
+    "stagePaused",
+    "btnResume",
+    "hintPaused",
+    "hintReadyResumeRhythm",
+    "topLineOfTotal",
     // <<< presentation
     // >>> rig: mirror, pace, countdown, full screen
     // <<< rig

@@ -275,6 +275,11 @@ enum class L10nKey {
     remoteRefused,
     // <<< control
     // >>> presentation: presentation, window behaviour, helpful errors
+    stagePaused,
+    btnResume,
+    hintPaused,
+    hintReadyResumeRhythm,
+    topLineOfTotal,
     // <<< presentation
     // >>> rig: mirror, pace, countdown, full screen
     // <<< rig

@@ -47,7 +47,7 @@ int ControlBar::alignPercent(double progress)
     return int(std::trunc(std::clamp(progress, 0.0, 1.0) * 100));
 }
 
-void ControlBar::update(const AppStage& stage, bool hasRhythm)
+void ControlBar::update(const AppStage& stage, bool hasRhythm, bool paused)
 {
     using Kind = AppStage::Kind;
     using Style = PrimaryButton::Style;
@@ -63,7 +63,10 @@ void ControlBar::update(const AppStage& stage, bool hasRhythm)
         m_primaryBtn->setEnabled(true);
         break;
     case Kind::playing:
-        m_primaryBtn->configure(L(L10nKey::btnPause), QStringLiteral("pause.fill"), Style::violet);
+        if (paused)
+            m_primaryBtn->configure(L(L10nKey::btnResume), QStringLiteral("play.fill"), Style::violet);
+        else
+            m_primaryBtn->configure(L(L10nKey::btnPause), QStringLiteral("pause.fill"), Style::violet);
         m_navStack->setVisible(true);
         m_prevBtn->setEnabled(true);
         m_nextBtn->setEnabled(true);
@@ -89,11 +92,11 @@ void ControlBar::update(const AppStage& stage, bool hasRhythm)
     placeChildren();
 }
 
-void ControlBar::refreshLocalization(const AppStage& stage, bool hasRhythm)
+void ControlBar::refreshLocalization(const AppStage& stage, bool hasRhythm, bool paused)
 {
     m_prevBtn->setToolTip(L(L10nKey::tooltipPrevLine));
     m_nextBtn->setToolTip(L(L10nKey::tooltipNextLine));
-    update(stage, hasRhythm);
+    update(stage, hasRhythm, paused);
 }
 
 void ControlBar::primaryTapped()

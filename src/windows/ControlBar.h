@@ -25,9 +25,10 @@ public:
     std::function<void()> onNext = [] {};
 
     using QWidget::update;   // keep the repaint overloads next to the stage update
-    void update(const AppStage& stage, bool hasRhythm);
+    // paused: playing, but stopped by Space; the button then resumes.
+    void update(const AppStage& stage, bool hasRhythm, bool paused = false);
     // Re-reads the tooltips and the primary title in the language now in force.
-    void refreshLocalization(const AppStage& stage, bool hasRhythm);
+    void refreshLocalization(const AppStage& stage, bool hasRhythm, bool paused = false);
 
     PrimaryButton* primaryBtn() const { return m_primaryBtn; }
     MiniButton* prevBtn() const { return m_prevBtn; }

@@ -12,6 +12,7 @@
 #include "speech/WordRunView.h"
 #include "windows/CaptureTexts.h"
 #include "windows/ControlBar.h"
+#include "windows/PrimaryButton.h"
 #include "windows/ToolbarMiniButton.h"
 
 #include <QFile>
@@ -137,8 +138,13 @@ private slots:
     void errorStageLastsAsLongAsTheAlert();
     void permissionRefusedShowsTheSharedAlert();
     void escapeCancelsTheTake();
-    void playbackPausedByPrimaryKeepsLineThenRestarts();
+    void playbackStoppedByPrimaryKeepsLineThenGoesOn();
     void completionReturnsToReadyOnLastLine();
+    void pausedHasItsOwnLook_data();
+    void pausedHasItsOwnLook();
+    void escapeThenPlayGoesOnFromTheLine();
+    void topBarCounts_data();
+    void topBarCounts();
     void lineNavigation_data();
     void lineNavigation();
     void keys_data();
@@ -382,7 +388,7 @@ void TestContentView::escapeCancelsTheTake()
     QCOMPARE(h.alerts.size(), 1);
 }
 
-void TestContentView::playbackPausedByPrimaryKeepsLineThenRestarts()
+void TestContentView::playbackStoppedByPrimaryKeepsLineThenGoesOn()
 {
     Harness h(rhythmScript(4, false));
     h.view->primaryAction();
@@ -394,11 +400,12 @@ void TestContentView::playbackPausedByPrimaryKeepsLineThenRestarts()
     QCOMPARE(h.view->currentIndex(), 2);
     QCOMPARE(runsText(h.view->lineText(2)), QStringLiteral("line 2"));
 
-    h.view->primaryAction();   // from the first segment again
+    QCOMPARE(h.view->bottomHintText(), QStringLiteral("Space ▶ Play from line 3    Ctrl+E Edit    Ctrl+O Switch script"));
+    h.view->primaryAction();   // on from the line it stopped at
     QCOMPARE(h.kind(), AppStage::Kind::playing);
-    QCOMPARE(h.view->playback().currentIndex(), 0);
+    QCOMPARE(h.view->playback().currentIndex(), 2);
     h.view->playback().tick();
-    QCOMPARE(h.view->currentIndex(), 0);
+    QCOMPARE(h.view->currentIndex(), 2);
 
     // Space pauses without leaving playing; the primary button then resumes.
     QVERIFY(h.key(Qt::Key_Space));
@@ -420,6 +427,114 @@ void TestContentView::completionReturnsToReadyOnLastLine()
     QCOMPARE(h.kind(), AppStage::Kind::ready);
     QCOMPARE(h.view->currentIndex(), 2);
     QCOMPARE(runsText(h.view->lineText(3)), QStringLiteral(" "));
+}
+
+void TestContentView::pausedHasItsOwnLook_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("en") << int(Language::en);
+    QTest::newRow("zh") << int(Language::zh);
+    QTest::newRow("ja") << int(Language::ja);
+}
+
+// Space pauses: its own label, a Resume button with the play symbol and the hint to resume; a line
+// moved to while paused is drawn in the current line's look, not as already spoken.
+void TestContentView::pausedHasItsOwnLook()
+{
+    QFETCH(int, language);
+    L10n::shared().setLanguage(Language(language));
+    Harness h(rhythmScript(4, true, 4));
+    h.view->primaryAction();
+    h.clock->now += 1.6;   // the fourth word of the first line
+    h.view->playback().tick();
+    QCOMPARE(h.view->currentWordIndex(), 3);
+    QCOMPARE(h.view->stageLabelText(), L(L10nKey::stagePlaying));
+
+    QVERIFY(h.key(Qt::Key_Space));
+    QCOMPARE(h.kind(), AppStage::Kind::playing);
+    QCOMPARE(h.view->stageLabelText(), L(L10nKey::stagePaused));
+    QVERIFY(h.view->stageLabelColor() != h.view->stageLabelColor().fromRgb(52, 199, 89));
+    QCOMPARE(h.view->bottomHintText(), platformKeyText(L(L10nKey::hintPaused)));
+    QCOMPARE(h.view->controlBar()->primaryBtn()->text(), L(L10nKey::btnResume));
+    QCOMPARE(h.view->controlBar()->primaryBtn()->symbol(), QStringLiteral("play.fill"));
+
+    QVERIFY(h.key(Qt::Key_Down));
+    QCOMPARE(h.view->currentIndex(), 1);
+    WordRunView* run = h.view->currentRun();
+    for (int i = 0; i < run->wordCount(); ++i)
+        QCOMPARE(run->wordStyle(i).color, run->accentColor());
+    QCOMPARE(h.view->stageLabelText(), L(L10nKey::stagePaused));
+
+    // Resuming goes back to the playing look.
+    h.view->primaryAction();
+    QVERIFY(h.view->playback().isPlaying());
+    QCOMPARE(h.view->stageLabelText(), L(L10nKey::stagePlaying));
+    QCOMPARE(h.view->bottomHintText(), platformKeyText(L(L10nKey::hintPlaying)));
+    QCOMPARE(h.view->controlBar()->primaryBtn()->text(), L(L10nKey::btnPause));
+    QCOMPARE(run->mode(), WordRunView::Mode::tracking);
+    L10n::shared().setLanguage(Language::en);
+}
+
+// Esc stops on the line being read and Play goes on from it; a take played to its end starts over.
+void TestContentView::escapeThenPlayGoesOnFromTheLine()
+{
+    Harness h(rhythmScript(4, false));
+    h.view->primaryAction();
+    h.clock->now += 4.5;   // segment 2
+    h.view->playback().tick();
+    QVERIFY(h.key(Qt::Key_Escape));
+    QCOMPARE(h.kind(), AppStage::Kind::ready);
+    QCOMPARE(h.view->currentIndex(), 2);
+    QVERIFY(h.view->bottomHintText().contains(QStringLiteral("line 3")));
+    QVERIFY(h.key(Qt::Key_Space));
+    QCOMPARE(h.view->playback().currentIndex(), 2);
+    h.clock->now += 0.5;
+    h.view->playback().tick();
+    QCOMPARE(h.view->currentIndex(), 2);
+
+    h.clock->now += 10;   // past the end
+    h.view->playback().tick();
+    QCOMPARE(h.kind(), AppStage::Kind::ready);
+    QCOMPARE(h.view->bottomHintText(), QStringLiteral("Space ▶ Play    Ctrl+E Edit    Ctrl+O Switch script"));
+    QVERIFY(h.key(Qt::Key_Space));
+    QCOMPARE(h.view->playback().currentIndex(), 0);
+}
+
+void TestContentView::topBarCounts_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("room");
+    QTest::newRow("620") << 620 << true;
+    QTest::newRow("260") << 260 << false;
+}
+
+// "line n of N" while ready and playing, the take's m:ss while recording, where the top bar has room.
+void TestContentView::topBarCounts()
+{
+    QFETCH(int, width);
+    QFETCH(bool, room);
+    Harness h(rhythmScript(12, false));
+    h.view->resize(width, 408);
+    h.view->show();
+    QCOMPARE(h.view->counterLabelText(), QStringLiteral("line 1 of 12"));
+    QCOMPARE(h.view->counterLabelShown(), room);
+    h.view->nextLine();
+    QCOMPARE(h.view->counterLabelText(), QStringLiteral("line 2 of 12"));
+    h.view->primaryAction();
+    h.clock->now += 18.5;   // from segment 1: segment 10
+    h.view->playback().tick();
+    QCOMPARE(h.view->counterLabelText(), QStringLiteral("line 11 of 12"));
+    QVERIFY(h.key(Qt::Key_Escape));
+
+    h.record();
+    QCOMPARE(h.view->counterLabelText(), QStringLiteral("0:00"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.view->counterLabelText(), QStringLiteral("0:01"), 3000);
+    if (room) {
+        // Left of the level bar, clear of the title.
+        QVERIFY(h.view->counterLabelShown());
+    }
+    h.view->recorder().onStateChange(RecordingService::State::failed(QStringLiteral("x")));
+    QCOMPARE(h.view->counterLabelText(), QStringLiteral("line 11 of 12"));
 }
 
 void TestContentView::lineNavigation_data()

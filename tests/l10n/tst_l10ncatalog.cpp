@@ -140,6 +140,9 @@ void TestL10nCatalog::placeholdersAgreeAcrossLanguages()
     expected << u"ctlStateActiveAs"_s << u"ctlRemoteUseAddress"_s << u"ctlRemoteListenFailed"_s
              << u"ctlRemoteSecretFailed"_s;
     // <<< control
+    // >>> presentation
+    expected << u"hintReadyResumeRhythm"_s << u"topLineOfTotal"_s;
+    // <<< presentation
     QCOMPARE(withPlaceholders, expected);
 }
 

@@ -4,12 +4,12 @@
 #include "model/CaptionWriter.h"
 #include "model/ScriptImporter.h"
 #include "model/ScriptStore.h"
+#include "model/WholeFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <cstdio>
@@ -31,20 +31,6 @@ bool writeStdout(const QByteArray& bytes)
 {
     const size_t written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     return written == size_t(bytes.size()) && std::fflush(stdout) == 0;
-}
-
-bool writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // A short write can "succeed" into the buffer; only the flush tells.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
 }
 
 // Titles and other text in a tab-separated row: no tab or line break may split the row.
@@ -126,7 +112,7 @@ int exportScript(const QCommandLineParser& parser)
     if (parser.isSet(QStringLiteral("output"))) {
         // The user's own choice of file: written whole or not at all.
         const QString path = parser.value(QStringLiteral("output"));
-        if (!writeWhole(path, bytes)) {
+        if (!writeFileWhole(path, bytes)) {
             printError(L(L10nKey::cliWriteFailed, {path}));
             return CommandLine::failed;
         }

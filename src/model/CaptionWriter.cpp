@@ -1,25 +1,13 @@
 #include "model/CaptionWriter.h"
 
+#include "model/PlainText.h"
+
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
-
-// Whitespace of any kind becomes one space; controls (which no caption format carries) go.
-QString cleanText(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.isSpace())
-            out.append(QLatin1Char(' '));
-        else if (c.category() != QChar::Other_Control && c != QChar(0xFEFF))
-            out.append(c);
-    }
-    return out.simplified();
-}
 
 bool isClosing(char32_t c)
 {
@@ -144,7 +132,7 @@ public:
             qint64 last = startMs;
             bool missed = false;
             for (const Word& word : *words) {
-                const QString w = cleanText(word.text);
+                const QString w = collapsedPlainText(word.text);
                 if (w.isEmpty() || !std::isfinite(word.startTime) || !std::isfinite(word.endTime))
                     continue;
                 const qsizetype at = text.indexOf(w, cursor, Qt::CaseInsensitive);
@@ -205,13 +193,13 @@ private:
 
 QString segmentText(const Segment& segment)
 {
-    QString text = cleanText(segment.text);
+    QString text = collapsedPlainText(segment.text);
     if (!text.isEmpty() || !segment.words)
         return text;
     // A segment may carry its words only; join them the way their writing does.
     QStringList words;
     for (const Word& w : *segment.words) {
-        const QString t = cleanText(w.text);
+        const QString t = collapsedPlainText(w.text);
         if (!t.isEmpty())
             words.append(t);
     }
@@ -320,7 +308,7 @@ bool CaptionWriter::isCjk(const QString& text)
 
 QStringList CaptionWriter::breakLines(const QString& text, int maxChars)
 {
-    const QString clean = cleanText(text);
+    const QString clean = collapsedPlainText(text);
     QStringList lines;
     QString line;
     for (const Piece& piece : pieces(clean, maxChars)) {

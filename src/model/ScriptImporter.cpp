@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "model/CaptionWriter.h"
+#include "model/PlainText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,20 +19,6 @@ using Problem = ScriptImporter::Problem;
 namespace {
 
 // ---- text ----
-
-// Lines as a reader sees them: whitespace runs are one space, controls go, ends are trimmed.
-QString cleanLine(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.isSpace())
-            out.append(QLatin1Char(' '));
-        else if (c.category() != QChar::Other_Control && c != QChar(0xFEFF))
-            out.append(c);
-    }
-    return out.simplified();
-}
 
 // Joins two pieces of one paragraph: no space between Chinese or Japanese characters.
 QString joinParts(const QString& a, const QString& b)
@@ -115,7 +102,7 @@ QStringList textLines(const QString& text)
 {
     QStringList lines;
     for (const QString& raw : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n|\u2028|\u2029")))) {
-        const QString line = cleanLine(raw);
+        const QString line = collapsedPlainText(raw);
         if (!line.isEmpty())
             lines.append(line);
     }
@@ -144,7 +131,7 @@ QString stripInlineMarkdown(QString s)
     s.replace(code, QString());
     s.replace(emphasis, QString());
     s.replace(escaped, QStringLiteral("\\1"));
-    return cleanLine(s);
+    return collapsedPlainText(s);
 }
 
 QStringList markdownLines(const QString& text)
@@ -173,7 +160,7 @@ QStringList markdownLines(const QString& text)
         }
         if (inCode) {
             // Code is kept as it stands, a line each.
-            const QString line = cleanLine(raw);
+            const QString line = collapsedPlainText(raw);
             if (!line.isEmpty())
                 lines.append(line);
             continue;
@@ -302,7 +289,7 @@ std::optional<QStringList> docxParagraphs(const QByteArray& xml, Problem* proble
             if (n == u"t") {
                 inText = false;
             } else if (n == u"p" && paragraphDepth > 0 && --paragraphDepth == 0) {
-                const QString line = cleanLine(paragraph);
+                const QString line = collapsedPlainText(paragraph);
                 if (!line.isEmpty())
                     lines.append(line);
             }
@@ -353,7 +340,7 @@ std::optional<QStringList> odtParagraphs(const QByteArray& xml, Problem* problem
             if (skipDepth > 0) {
                 --skipDepth;
             } else if (ns == odfTextNs && (n == u"p" || n == u"h") && paragraphDepth > 0 && --paragraphDepth == 0) {
-                const QString line = cleanLine(paragraph);
+                const QString line = collapsedPlainText(paragraph);
                 if (!line.isEmpty())
                     lines.append(line);
             }
@@ -417,7 +404,7 @@ QString cueText(const QStringList& lines, bool vtt)
             line.replace(QLatin1String("&rlm;"), QString());
             line.replace(QLatin1String("&amp;"), QLatin1String("&"));
         }
-        joined = joinParts(joined, cleanLine(line));
+        joined = joinParts(joined, collapsedPlainText(line));
     }
     return joined;
 }
@@ -531,7 +518,7 @@ ScriptImporter::Result captionScript(const QString& text, bool vtt, const QStrin
 
 QString titleFor(const QString& fileName)
 {
-    const QString base = cleanLine(QFileInfo(fileName).completeBaseName());
+    const QString base = collapsedPlainText(QFileInfo(fileName).completeBaseName());
     return base.isEmpty() ? L(L10nKey::untitledScript) : base;
 }
 

@@ -3,13 +3,13 @@
 #include "l10n/L10n.h"
 #include "log/LumoraLogger.h"
 #include "model/UserSettings.h"
+#include "model/WholeFile.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -70,20 +70,6 @@ QString CaptionExportDialog::startFolder()
     return QDir::homePath();
 }
 
-bool CaptionExportDialog::writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // A short write can still "succeed" into the buffer; only the flush tells.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
-}
-
 QString CaptionExportDialog::run(QWidget* parent, const Script& script)
 {
     if (!script.hasRhythm()) {
@@ -112,7 +98,7 @@ QString CaptionExportDialog::run(QWidget* parent, const Script& script)
         path += u'.' + suffix;
 
     UserSettings::shared().setCaptionsExportFolder(QFileInfo(path).absolutePath());
-    if (!writeWhole(path, CaptionWriter::write(*script.rhythm, format))) {
+    if (!writeFileWhole(path, CaptionWriter::write(*script.rhythm, format))) {
         logError(QStringLiteral("[captions] export failed: ") + path);
         alert()(parent, L(L10nKey::exportFailed, {QFileInfo(path).fileName()}));
         return {};

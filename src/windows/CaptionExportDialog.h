@@ -26,6 +26,4 @@ public:
     static QString fileNameFor(const QString& title);
     // The folder used last, else the user's Videos folder, else home.
     static QString startFolder();
-    // QSaveFile with its final flush checked: a failed write leaves any old file as it was.
-    static bool writeWhole(const QString& path, const QByteArray& bytes);
 };

@@ -50,7 +50,9 @@ fi
 # names are read back from this system's dpkg database rather than from a list kept by hand.
 depends=$(field Depends)
 names=$(printf '%s\n' "$depends" | tr ',|' '\n\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort -u)
-has_dep() { printf '%s\n' "$names" | grep -qx "$1"; }
+# Here-strings, not pipes: grep -q stops at the first match, and under pipefail the writer's SIGPIPE
+# would turn a found name into a failure whenever the list is longer than one write.
+has_dep() { grep -qx "$1" <<<"$names"; }
 # dpkg records one spelling of a path: the soname link or its target, under /lib or /usr/lib (merged /usr).
 owner_of() {
     local p c
@@ -85,7 +87,7 @@ known=$(apt-cache show --no-all-versions $relations 2>/dev/null | sed -n 's/^Pac
 known="$known
 $(dpkg-query -W -f='${Provides}\n' 2>/dev/null | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g' | grep -v '^$' | sort -u)"
 for name in $relations; do
-    printf '%s\n' "$known" | grep -qx "$name" || fail "the package relations name $name, which Debian does not know"
+    grep -qx "$name" <<<"$known" || fail "the package relations name $name, which Debian does not know"
 done
 field Recommends | grep -q 'fonts-noto-cjk' || fail "Recommends lacks the CJK font"
 

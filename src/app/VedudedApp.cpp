@@ -21,6 +21,7 @@
 #include "windows/AboutWindow.h"
 #include "windows/PreferencesWindow.h"
 #include "windows/WelcomeWindow.h"
+#include "windows/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -167,6 +168,8 @@ void VedudedApp::showMainWindow()
 
     m_window = window;
     installScriptDrops(window, *this);
+    // From here on every other window opens above the prompt and beside it.
+    WindowPlacement::follow(window);
     window->show();
     window->raise();
     window->activateWindow();

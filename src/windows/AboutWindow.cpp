@@ -3,6 +3,8 @@
 #include "l10n/L10n.h"
 #include "windows/AboutContentView.h"
 
+#include "windows/WindowPlacement.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -13,7 +15,7 @@
 static QPointer<AboutWindow> s_current;
 
 AboutWindow::AboutWindow()
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QWidget(nullptr, WindowPlacement::flags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint))
 {
     // Closing this window must never end the program; only the main window does.
     setAttribute(Qt::WA_QuitOnClose, false);

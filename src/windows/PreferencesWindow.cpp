@@ -3,6 +3,8 @@
 #include "l10n/L10n.h"
 #include "windows/PreferencesContent.h"
 
+#include "windows/WindowPlacement.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -13,7 +15,8 @@
 static QPointer<PreferencesWindow> s_current;
 
 PreferencesWindow::PreferencesWindow()
-    : QWidget(nullptr, Qt::Window)
+    : QWidget(nullptr, WindowPlacement::flags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                              | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint))
 {
     // Closing this window must never end the program; only the main window does.
     setAttribute(Qt::WA_QuitOnClose, false);

@@ -161,11 +161,15 @@ void ScriptEditorContent::setupUI()
     m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_textView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_textView->setCaretColor(ScriptEditorColors::violet());
+    m_textView->setGutterColor(ScriptEditorColors::white(1.0, 0.3));
     m_textView->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: none;"
                                              " color: rgba(255, 255, 255, 0.9);"
                                              " selection-background-color: %2; selection-color: white; }")
                                   .arg(field, violet)
                               + scrollBars);
+    QPalette textPalette = m_textView->palette();
+    textPalette.setColor(QPalette::PlaceholderText, ScriptEditorColors::white(1.0, 0.3));
+    m_textView->setPalette(textPalette);
     connect(m_textView, &QPlainTextEdit::textChanged, this, &ScriptEditorContent::updateStats);
 
     m_statsLabel = new QLabel(this);
@@ -369,6 +373,36 @@ void ScriptEditorContent::deleteClicked()
     m_script = m_scripts.first();
     loadScript(m_script);
     reloadList();
+}
+
+void ScriptEditorContent::focusForTyping()
+{
+    // A script without text is one just made: it gets its name first, with the suggested title selected so
+    // that typing replaces it. Otherwise typing goes into the text.
+    if (m_textView->document()->isEmpty()) {
+        m_titleField->setFocus(Qt::OtherFocusReason);
+        m_titleField->selectAll();
+    } else {
+        m_textView->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool ScriptEditorContent::showUntouchedSwitch(const Script& script)
+{
+    if (script.id == m_script.id)
+        return true;
+    const bool touched = m_titleField->text() != m_script.title
+        || ScriptEditorText::linesFromText(m_textView->scriptText()) != m_script.lines;
+    if (touched)
+        return false;
+    refreshScriptsFromStore();
+    for (qsizetype row = 0; row < m_scripts.size(); ++row) {
+        if (m_scripts.at(row).id == script.id) {
+            scriptListClicked(int(row));
+            return true;
+        }
+    }
+    return false;
 }
 
 void ScriptEditorContent::newScriptClicked()

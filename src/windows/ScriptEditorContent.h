@@ -26,6 +26,11 @@ public:
 
     // Shows a script in the fields; callers assign script() first.
     void loadScript(const Script& script);
+    // Switches to another stored script as a click on its row would, unless the shown one has edits not yet
+    // saved (those stay on screen). Returns whether script is now shown.
+    bool showUntouchedSwitch(const Script& script);
+    // Puts the keyboard focus where typing belongs: the title of a script without text, else the text.
+    void focusForTyping();
     void updateStats();
 
     void saveClicked();

@@ -3,6 +3,7 @@
 #include "l10n/L10n.h"
 #include "log/LumoraLogger.h"
 #include "windows/ScriptEditorContent.h"
+#include "windows/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -17,7 +18,8 @@ QPointer<ScriptEditorWindow> s_current;
 } // namespace
 
 ScriptEditorWindow::ScriptEditorWindow(const Script& script)
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint)
+    : QWidget(nullptr, WindowPlacement::flags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                              | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint))
 {
     setWindowTitle(L(L10nKey::editorWindowTitle));
     setMinimumSize(520, 400);
@@ -43,6 +45,9 @@ void ScriptEditorWindow::present(const Script& script, SaveHandler onSave)
 {
     if (s_current) {
         s_current->onSave = std::move(onSave);
+        // A script made or chosen in the main window since (Ctrl+N) is shown, unless the editor holds edits
+        // not yet saved: those are never dropped or saved behind the user's back.
+        s_current->m_content->showUntouchedSwitch(script);
     } else {
         s_current = new ScriptEditorWindow(script);
         s_current->onSave = std::move(onSave);
@@ -53,6 +58,7 @@ void ScriptEditorWindow::present(const Script& script, SaveHandler onSave)
         }
         logInfo(QStringLiteral("[window] script editor opened"));
     }
+    s_current->m_content->focusForTyping();
     s_current->show();
     s_current->raise();
     s_current->activateWindow();

@@ -13,8 +13,8 @@ class ScriptEditorWindow : public QWidget {
 public:
     using SaveHandler = std::function<void(const Script&)>;
 
-    // Opens the editor for script, or brings the open one forward (then script is not loaded and only onSave
-    // is replaced).
+    // Opens the editor for script, or brings the open one forward with onSave replaced; the open one switches
+    // to script only when it holds no unsaved edits. The keyboard focus goes where typing belongs.
     static void present(const Script& script, SaveHandler onSave);
     static ScriptEditorWindow* current();
     // Hides the current window and forgets it, so the next present() builds a fresh one (Save, Cancel).

@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -78,6 +80,29 @@ void clickRow(ScriptEditorContent& content, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
+// The pixel rows of image that hold ink (pixels unlike the row's left edge, which is background), grouped into
+// runs: one run per row of text.
+QList<QPair<int, int>> inkBands(const QImage& image, int threshold = 40)
+{
+    QList<QPair<int, int>> bands;
+    int start = -1;
+    for (int y = 0; y <= image.height(); ++y) {
+        bool ink = false;
+        if (y < image.height()) {
+            const int background = qGray(image.pixel(0, y));
+            for (int x = 1; x < image.width() && !ink; ++x)
+                ink = std::abs(qGray(image.pixel(x, y)) - background) > threshold;
+        }
+        if (ink && start < 0)
+            start = y;
+        if (!ink && start >= 0) {
+            bands.append({start, y - 1});
+            start = -1;
+        }
+    }
+    return bands;
+}
+
 } // namespace
 
 class TestScriptEditor : public QObject {
@@ -109,11 +134,15 @@ private slots:
     void deleteAsksFirst();
     void deleteLastScriptLeavesAFreshOne();
     void presentWhileOpenOnlyReplacesOnSave();
+    void presentWhileOpenAndUntouchedShowsTheScript();
     void saveAndCancelGiveAFreshWindow_data();
     void saveAndCancelGiveAFreshWindow();
     void closeButtonKeepsTheWindowAndItsEdits();
     void keys();
     void languageChangeRelabels();
+    void gutterNumbersLinesNotRows();
+    void focusGoesWhereTypingBelongs_data();
+    void focusGoesWhereTypingBelongs();
 };
 
 void TestScriptEditor::initTestCase()
@@ -535,6 +564,20 @@ void TestScriptEditor::presentWhileOpenOnlyReplacesOnSave()
     QCOMPARE(calls, QStringList{"second Alpha"});
 }
 
+void TestScriptEditor::presentWhileOpenAndUntouchedShowsTheScript()
+{
+    // Ctrl+N with the editor open (or closed by its close button) and nothing typed: the new script shows.
+    ScriptEditorWindow::present(a, {});
+    ScriptEditorWindow* window = ScriptEditorWindow::current();
+    QVERIFY(window->close());
+    ScriptEditorWindow::present(c, {});
+    QCOMPARE(ScriptEditorWindow::current(), window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->content()->script().id, c.id);
+    QCOMPARE(window->content()->titleField()->text(), c.title);
+    QCOMPARE(stored(a.id)->lines, a.lines);
+}
+
 void TestScriptEditor::saveAndCancelGiveAFreshWindow_data()
 {
     QTest::addColumn<bool>("save");
@@ -644,6 +687,68 @@ void TestScriptEditor::languageChangeRelabels()
     content->titleField()->clear();
     content->saveClicked();
     QCOMPARE(saved.title, QStringLiteral("未命名"));
+}
+
+void TestScriptEditor::gutterNumbersLinesNotRows()
+{
+    // Three lines, the middle one long enough to wrap: three numbers, each beside its line's first row.
+    const QString longLine = QStringLiteral("this line is far too long to fit the narrow editor on one row so it wraps"
+                                            " onto several rows of the text area");
+    Script wrapped(QStringLiteral("Wrapped"), {QStringLiteral("one"), longLine, QStringLiteral("three")});
+    ScriptEditorContent content(wrapped, {});
+    content.resize(560, 520);
+    content.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&content));
+    ScriptEditorTextView* view = content.textView();
+    QTextBlock middle = view->document()->findBlockByNumber(1);
+    QVERIFY2(middle.layout()->lineCount() >= 3, "the fixture's long line must wrap");
+
+    const QImage gutter = view->grab(view->gutter()->geometry()).toImage();
+    if (qEnvironmentVariableIsSet("VEDUDED_SHOTS_DIR")) {
+        gutter.save(qEnvironmentVariable("VEDUDED_SHOTS_DIR") + QStringLiteral("/gutter.png"));
+        content.grab().save(qEnvironmentVariable("VEDUDED_SHOTS_DIR") + QStringLiteral("/editor-wrapped.png"));
+    }
+    const QList<QPair<int, int>> bands = inkBands(gutter);
+    QCOMPARE(bands.size(), 3);
+    // Each number sits within the first row of its line.
+    for (int line = 0; line < 3; ++line) {
+        const QTextBlock block = view->document()->findBlockByNumber(line);
+        const QRect rect = view->blockBounds(block);
+        const int firstRowBottom = rect.top() + qRound(block.layout()->lineAt(0).height());
+        QVERIFY2(bands.at(line).first >= rect.top() && bands.at(line).second <= firstRowBottom,
+                 qPrintable(QStringLiteral("line %1: ink %2-%3, row %4-%5")
+                                .arg(line + 1)
+                                .arg(bands.at(line).first)
+                                .arg(bands.at(line).second)
+                                .arg(rect.top())
+                                .arg(firstRowBottom)));
+    }
+    // The text starts right of the gutter, not under it.
+    QVERIFY(view->viewport()->geometry().left() >= view->gutter()->geometry().right());
+}
+
+void TestScriptEditor::focusGoesWhereTypingBelongs_data()
+{
+    QTest::addColumn<bool>("withText");
+    QTest::newRow("script with text: the text") << true;
+    QTest::newRow("new script: its title") << false;
+}
+
+void TestScriptEditor::focusGoesWhereTypingBelongs()
+{
+    QFETCH(bool, withText);
+    ScriptEditorWindow::present(withText ? a : c, {});
+    ScriptEditorWindow* window = ScriptEditorWindow::current();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    ScriptEditorContent* content = window->content();
+    QWidget* expected = withText ? static_cast<QWidget*>(content->textView()) : content->titleField();
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
+    // Typing replaces the suggested title, or goes into the text.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Typed"));
+    if (withText)
+        QVERIFY(content->textView()->scriptText().startsWith(QStringLiteral("Typed")));
+    else
+        QCOMPARE(content->titleField()->text(), QStringLiteral("Typed"));
 }
 
 QTEST_MAIN(TestScriptEditor)

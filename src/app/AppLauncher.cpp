@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "app/VedudedApp.h"
 #include "log/LumoraLogger.h"
+#include "windows/DarkAppearance.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -28,6 +29,7 @@ int AppLauncher::main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     configureApplication();
+    DarkAppearance::apply(app);
     // A second start brings the running window forward instead of opening another over the same store.
     SingleInstance instance;
     if (instance.forwardToRunning(Command::bringForward))

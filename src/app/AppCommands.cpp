@@ -2,6 +2,7 @@
 
 #include "app/CaptionCommands.h"
 #include "app/CommandSet.h"
+#include "app/PaceCommands.h"
 #include "app/VedudedApp.h"
 #include "app/VedudedContentView.h"
 
@@ -68,5 +69,6 @@ void bindAppCommands(CommandSet& commands, VedudedApp& app)
     // >>> presentation
     // <<< presentation
     // >>> rig
+    bindPaceCommands(commands, [weak] { return weak ? weak->contentView() : nullptr; });
     // <<< rig
 }

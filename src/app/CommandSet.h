@@ -88,5 +88,8 @@ inline const QString openDataFolder = QStringLiteral("openDataFolder");
 // >>> presentation
 // <<< presentation
 // >>> rig
+inline const QString playAtPace = QStringLiteral("playAtPace");   // the script's lines at the set pace, no take
+inline const QString speedUp = QStringLiteral("speedUp");         // while playing: a faster pace or take
+inline const QString slowDown = QStringLiteral("slowDown");
 // <<< rig
 } // namespace Command

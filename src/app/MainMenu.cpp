@@ -108,6 +108,12 @@ void MainMenu::rebuild()
     addItem(viewMenu, L(L10nKey::menuFontIncrease), QKeySequence(Qt::CTRL | Qt::Key_Equal), Command::fontIncrease);
     addItem(viewMenu, L(L10nKey::menuFontDecrease), QKeySequence(Qt::CTRL | Qt::Key_Minus), Command::fontDecrease);
     viewMenu->addSeparator();
+    // >>> rig
+    // No shortcut here: P belongs to the view in ready, where it is free; as a window shortcut it would
+    // take the letter from every field of the window.
+    addItem(viewMenu, L(L10nKey::menuPlayAtPace), {}, Command::playAtPace);
+    viewMenu->addSeparator();
+    // <<< rig
     addItem(viewMenu, L(L10nKey::menuShowDataFolder), {}, Command::openDataFolder);
 
     m_menus = {appMenu, fileMenu, viewMenu};

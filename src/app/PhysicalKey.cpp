@@ -7,20 +7,23 @@
 
 namespace {
 
-using Table = std::array<std::pair<quint32, PhysicalKey>, 7>;
+using Table = std::array<std::pair<quint32, PhysicalKey>, 10>;
 
 // X11 and Wayland report evdev codes + 8.
 constexpr Table kXkbCodes {{{65, PhysicalKey::space}, {9, PhysicalKey::escape}, {116, PhysicalKey::down},
                             {111, PhysicalKey::up}, {26, PhysicalKey::e}, {21, PhysicalKey::equal},
-                            {20, PhysicalKey::minus}}};
+                            {20, PhysicalKey::minus}, {33, PhysicalKey::p}, {113, PhysicalKey::left},
+                            {114, PhysicalKey::right}}};
 // Windows set-1 scan codes; Qt marks extended keys (the arrows) with 0x100.
 constexpr Table kWindowsCodes {{{0x39, PhysicalKey::space}, {0x01, PhysicalKey::escape}, {0x150, PhysicalKey::down},
                                 {0x148, PhysicalKey::up}, {0x12, PhysicalKey::e}, {0x0D, PhysicalKey::equal},
-                                {0x0C, PhysicalKey::minus}}};
+                                {0x0C, PhysicalKey::minus}, {0x19, PhysicalKey::p}, {0x14B, PhysicalKey::left},
+                                {0x14D, PhysicalKey::right}}};
 // macOS virtual key codes, which Qt reports as the native virtual key.
 constexpr Table kMacCodes {{{49, PhysicalKey::space}, {53, PhysicalKey::escape}, {125, PhysicalKey::down},
                             {126, PhysicalKey::up}, {14, PhysicalKey::e}, {24, PhysicalKey::equal},
-                            {27, PhysicalKey::minus}}};
+                            {27, PhysicalKey::minus}, {35, PhysicalKey::p}, {123, PhysicalKey::left},
+                            {124, PhysicalKey::right}}};
 
 PhysicalKey lookUp(const Table& table, quint32 code)
 {
@@ -53,6 +56,12 @@ PhysicalKey fromQtKey(int key, bool keypad)
     case Qt::Key_Minus:
     case Qt::Key_Underscore:
         return PhysicalKey::minus;
+    case Qt::Key_P:
+        return PhysicalKey::p;
+    case Qt::Key_Left:
+        return PhysicalKey::left;
+    case Qt::Key_Right:
+        return PhysicalKey::right;
     default:
         return PhysicalKey::none;
     }

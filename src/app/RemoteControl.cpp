@@ -121,7 +121,8 @@ RemoteControl::~RemoteControl()
 QStringList RemoteControl::allowedCommands()
 {
     return {Command::startPractice, Command::primaryAction, Command::playPause, Command::previousLine,
-            Command::nextLine,      Command::cancel,        Command::fontIncrease, Command::fontDecrease};
+            Command::nextLine,      Command::cancel,        Command::fontIncrease, Command::fontDecrease,
+            Command::playAtPace,    Command::speedUp,       Command::slowDown};
 }
 
 bool RemoteControl::isPrivateAddress(const QHostAddress& address)

@@ -157,6 +157,8 @@ void VedudedContentView::setStage(const AppStage& stage)
 {
     m_stage = stage;
     m_paused = false;
+    if (!m_stage.is(AppStage::Kind::playing))
+        m_paceRhythm.reset();   // the lines show as the script has them again
     updateStageLabel();
     updateBottomHint();
     animateBars();
@@ -190,6 +192,15 @@ void VedudedContentView::setStage(const AppStage& stage)
 
 void VedudedContentView::playByRhythm()
 {
+    runAfterCountdown([this] { startRhythmPlay(); });
+}
+
+void VedudedContentView::startRhythmPlay()
+{
+    if (!m_stage.is(AppStage::Kind::ready) || !m_currentScript.rhythm)
+        return;
+    m_paceRhythm.reset();
+    m_playback->setRate(m_takeRate);
     const int from = m_playFromStart ? 0 : m_currentIndex;
     m_playFromStart = false;
     m_playback->reset();
@@ -214,6 +225,8 @@ void VedudedContentView::primaryAction()
         setStage(AppStage::ready());
         return;
     case AppStage::Kind::ready:
+        if (isCountingDown())
+            return;
         if (m_currentScript.hasRhythm())
             playByRhythm();
         else
@@ -246,7 +259,7 @@ void VedudedContentView::playRhythm()
 
 void VedudedContentView::startPractice()
 {
-    if (!m_stage.is(AppStage::Kind::ready))
+    if (!m_stage.is(AppStage::Kind::ready) || isCountingDown())
         return;
     const qsizetype lines = m_currentScript.lines.size();
     logInfo(QStringLiteral("[practice] start mode=%1 scriptLines=%2")
@@ -266,9 +279,14 @@ void VedudedContentView::startPractice()
                 self->setStage(AppStage::error(L(L10nKey::errorMicDenied)));
                 return;
             }
-            const QUrl saveTo = ScriptStore::shared().newRecordingURL();
-            self->m_currentIndex = 0;
-            self->m_recorder->start(saveTo);
+            // The recorder opens only when the countdown is over, so the take holds none of it.
+            self->runAfterCountdown([self] {
+                if (!self || !self->m_stage.is(AppStage::Kind::ready))
+                    return;
+                const QUrl saveTo = ScriptStore::shared().newRecordingURL();
+                self->m_currentIndex = 0;
+                self->m_recorder->start(saveTo);
+            });
         });
     });
 }
@@ -323,6 +341,7 @@ void VedudedContentView::togglePause()
 
 void VedudedContentView::updateControlBar()
 {
+    m_controlBar->setPaceOffered(!m_currentScript.lines.isEmpty() && !m_currentScript.hasRhythm());
     m_controlBar->update(m_stage, m_currentScript.hasRhythm(), isPaused());
 }
 

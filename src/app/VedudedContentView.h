@@ -4,6 +4,7 @@
 #include "app/CommandSet.h"
 #include "app/LineStackPlan.h"
 #include "app/LineStyle.h"
+#include "speech/PaceRhythm.h"
 #include "speech/RecognizerChoice.h"
 #include "speech/Transcriber.h"
 #include "model/Script.h"
@@ -17,6 +18,8 @@
 #include <optional>
 
 class BreathingDot;
+class CountdownOverlay;
+class SpeedBadge;
 class AlignmentTask;
 class ControlBar;
 class FadeWidget;
@@ -82,6 +85,27 @@ public:
     bool canPlayPause() const;   // not while aligning or on the error stage (the key is passed on there)
     // Font keys without the menu: the view's own bounds (the menu's commands use wider ones).
     void stepFontFromKeys(double delta);
+
+    // Plays the script's lines at the set pace without a take (ready, with lines): a map made from the
+    // text, played by the same player and word run; the script's own map is neither used nor changed.
+    void playAtPace();
+    bool canPlayAtPace() const;
+    // While playing: a faster or slower pace (words or characters a minute, stored), or with a take's
+    // map a faster or slower take (0.5x..2x, for this session). The word being read stays.
+    void speedUp();
+    void slowDown();
+    bool canChangeSpeed() const;
+    bool isPacePlaying() const;
+    // The map being played: the generated one while playing at a pace, else the script's.
+    const std::optional<RhythmMap>& playedRhythm() const;
+    PaceRhythm::Pace pace() const { return m_pace; }   // of the map playing at a pace
+    double takeRate() const { return m_takeRate; }
+    // The text the speed badge shows for the playback now ("160 words a minute", "1.2× speed").
+    QString speedText() const;
+    // The seconds before a take or a playback; Escape (cancel) ends them and nothing starts.
+    bool isCountingDown() const;
+    CountdownOverlay* countdownOverlay() const { return m_countdown; }
+    SpeedBadge* speedBadge() const { return m_speedBadge; }
 
     // Where the keys, the toolbar and the control bar send their commands. The app object hands over
     // its set; a view on its own (tests) makes one bound to itself (bindViewCommands) on first use.
@@ -199,6 +223,13 @@ private:
     void handleLevel(float level);
     void handleTick(int segmentIndex, int wordIndex);
     void playByRhythm();
+    void startRhythmPlay();
+    void startPacePlay();
+    void changeSpeed(int direction);
+    // Runs start now, or after the countdown of the settings when there is one.
+    void runAfterCountdown(std::function<void()> start);
+    void setupRigOverlays();
+    void placeRigOverlays();
     void cancelTake();
     bool sendCommand(const QString& name, CommandSource source);
     void cancelAlignment();
@@ -293,4 +324,11 @@ private:
     bool m_shownOnce = false;
     QPointer<CommandSet> m_commands;
     std::unique_ptr<CommandSet> m_ownCommands;
+    // Playing at a pace: the map made from the lines (never stored), its pace and the figure shown.
+    std::optional<RhythmMap> m_paceRhythm;
+    PaceRhythm::Pace m_pace;
+    PaceRhythm::Unit m_paceUnit = PaceRhythm::Unit::words;
+    double m_takeRate = 1;
+    CountdownOverlay* m_countdown = nullptr;
+    SpeedBadge* m_speedBadge = nullptr;
 };

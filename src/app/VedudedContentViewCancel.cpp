@@ -4,11 +4,18 @@
 #include "l10n/L10n.h"
 #include "log/LumoraLogger.h"
 #include "speech/RhythmPlayback.h"
+#include "windows/CountdownOverlay.h"
 
 #include <QFileInfo>
 
 void VedudedContentView::cancel()
 {
+    if (isCountingDown()) {
+        m_countdown->cancel();
+        logInfo(QStringLiteral("[practice] countdown cancelled"));
+        updateBottomHint();
+        return;
+    }
     switch (m_stage.kind) {
     case AppStage::Kind::recording:
         cancelTake();

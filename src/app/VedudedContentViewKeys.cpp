@@ -94,7 +94,7 @@ void VedudedContentView::playPause()
 {
     switch (m_stage.kind) {
     case AppStage::Kind::ready:
-        if (m_currentScript.hasRhythm())
+        if (m_currentScript.hasRhythm() && !isCountingDown())
             playByRhythm();
         return;
     case AppStage::Kind::recording:
@@ -177,6 +177,14 @@ void VedudedContentView::keyPressEvent(QKeyEvent* event)
             return;
         }
         break;
+    case PhysicalKey::p:
+        if (!command) {
+            send(Command::playAtPace);
+            return;
+        }
+        break;
+    case PhysicalKey::left: send(Command::slowDown); return;
+    case PhysicalKey::right: send(Command::speedUp); return;
     case PhysicalKey::none:
         QWidget::keyPressEvent(event);
         return;

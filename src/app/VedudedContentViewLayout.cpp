@@ -139,6 +139,8 @@ void VedudedContentView::setupUI()
     m_bottomHint = new TintedLabel(monospacedFont(10, QFont::Medium), white(0.4), this);
     m_bottomHint->setAlignment(Qt::AlignCenter);
 
+    setupRigOverlays();
+
     m_notice = new NoticeLine(this);
     connect(m_notice, &NoticeLine::dismissed, this, [this] { placeChrome(); });
 
@@ -174,7 +176,7 @@ StyledText VedudedContentView::styledCurrentAt(const QString& text, int wordIdx,
     StyledText out;
     out.lineSpacing = kLineSpacing;
 
-    const std::optional<RhythmMap>& rhythm = m_currentScript.rhythm;
+    const std::optional<RhythmMap>& rhythm = playedRhythm();
     if (wordIdx >= 0 && m_currentIndex >= 0 && rhythm && m_currentIndex < rhythm->segments.size()) {
         const std::optional<QList<Word>>& words = rhythm->segments.at(m_currentIndex).words;
         if (words && !words->isEmpty()) {
@@ -189,9 +191,10 @@ StyledText VedudedContentView::styledCurrentAt(const QString& text, int wordIdx,
 
 bool VedudedContentView::shouldUseWordRun() const
 {
-    if (m_currentScript.lines.isEmpty() || !m_currentScript.rhythm)
+    const std::optional<RhythmMap>& rhythm = playedRhythm();
+    if (m_currentScript.lines.isEmpty() || !rhythm)
         return false;
-    const QList<Segment>& segments = m_currentScript.rhythm->segments;
+    const QList<Segment>& segments = rhythm->segments;
     if (m_currentIndex < 0 || m_currentIndex >= segments.size())
         return false;
     const std::optional<QList<Word>>& words = segments.at(m_currentIndex).words;
@@ -252,7 +255,7 @@ void VedudedContentView::refreshLines()
             if (m_currentRun->accentColor() != accentColor)
                 m_currentRun->setAccentColor(accentColor);
             QStringList words;
-            for (const Word& w : *m_currentScript.rhythm->segments.at(m_currentIndex).words)
+            for (const Word& w : *playedRhythm()->segments.at(m_currentIndex).words)
                 words.append(w.text);
             m_currentRun->setWords(words, m_currentWordIndex);
             m_measureRun->setWords(words, -1);
@@ -344,13 +347,15 @@ void VedudedContentView::updateBottomHint()
     QString hint;
     switch (m_stage.kind) {
     case AppStage::Kind::ready:
-        if (m_currentScript.hasRhythm() && !m_playFromStart && m_currentIndex > 0 &&
+        if (isCountingDown())
+            hint = L(L10nKey::hintCountdown);
+        else if (m_currentScript.hasRhythm() && !m_playFromStart && m_currentIndex > 0 &&
             m_currentIndex < m_currentScript.rhythm->segments.size())
             hint = L(L10nKey::hintReadyResumeRhythm, {m_currentIndex + 1});
         else if (m_currentScript.hasRhythm())
             hint = L(L10nKey::hintReadyWithRhythm);
         else if (!m_currentScript.lines.isEmpty())
-            hint = L(L10nKey::hintReadyWithScript);
+            hint = L(L10nKey::hintReadyPace);   // no take yet: P plays the lines at a pace
         else
             hint = L(L10nKey::hintReadyEmpty);
         break;
@@ -361,7 +366,7 @@ void VedudedContentView::updateBottomHint()
         hint = L(L10nKey::hintAligning);
         break;
     case AppStage::Kind::playing:
-        hint = isPaused() ? L(L10nKey::hintPaused) : L(L10nKey::hintPlaying);
+        hint = isPaused() ? L(L10nKey::hintPaused) : L(L10nKey::hintPlayingSpeed);
         break;
     case AppStage::Kind::error:
         break;
@@ -621,6 +626,7 @@ void VedudedContentView::placeChrome()
     const int hintWidth = std::min(hintSize.width(), w);
     m_bottomHint->setGeometry((w - hintWidth) / 2, hintTop, hintWidth, hintHeight);
     placeNotice();
+    placeRigOverlays();
 }
 
 void VedudedContentView::placeNotice()

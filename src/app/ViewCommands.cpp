@@ -1,6 +1,7 @@
 #include "app/ViewCommands.h"
 
 #include "app/CommandSet.h"
+#include "app/PaceCommands.h"
 #include "app/VedudedContentView.h"
 
 #include <QPointer>
@@ -38,4 +39,5 @@ void bindViewCommands(CommandSet& commands, VedudedContentView& view)
         if (weak)
             weak->stepFontFromKeys(-2);
     });
+    bindPaceCommands(commands, [weak]() -> VedudedContentView* { return weak.data(); });
 }

@@ -295,6 +295,20 @@ L10nCatalog::Map build()
         {Language::zh, L10nKey::topLineOfTotal, u"第 %d / %d 句"_s},
         // <<< presentation
         // >>> rig: mirror, pace, countdown, full screen
+        {Language::zh, L10nKey::menuPlayAtPace, u"按语速播放"_s},
+        {Language::zh, L10nKey::btnPlayAtPace, u"按语速播放"_s},
+        {Language::zh, L10nKey::tooltipPlayAtPace, u"不用录音，按设定的语速滚动  P"_s},
+        {Language::zh, L10nKey::tooltipSlower, u"慢一点  ←"_s},
+        {Language::zh, L10nKey::tooltipFaster, u"快一点  →"_s},
+        {Language::zh, L10nKey::paceWordsValue, u"每分钟 %d 词"_s},
+        {Language::zh, L10nKey::paceCharactersValue, u"每分钟 %d 字"_s},
+        {Language::zh, L10nKey::takeSpeedValue, u"%@ 倍速"_s},
+        {Language::zh, L10nKey::hintPlayingSpeed, u"空格 暂停    ←→ 快慢    ↑↓ 上下句    Esc 停止"_s},
+        {Language::zh, L10nKey::hintReadyPace, u"P 按语速播放    ⌘E 编辑稿件    ⌘O 切换稿件"_s},
+        {Language::zh, L10nKey::hintCountdown, u"Esc 取消倒计时"_s},
+        {Language::zh, L10nKey::prefsCountdown, u"开始前倒计时"_s},
+        {Language::zh, L10nKey::prefsCountdownOff, u"关闭"_s},
+        {Language::zh, L10nKey::prefsCountdownSeconds, u"%d 秒"_s},
         // <<< rig
         // >>> performance: performance
         // <<< performance
@@ -574,6 +588,20 @@ L10nCatalog::Map build()
         {Language::en, L10nKey::topLineOfTotal, u"line %d of %d"_s},
         // <<< presentation
         // >>> rig: mirror, pace, countdown, full screen
+        {Language::en, L10nKey::menuPlayAtPace, u"Play at a Pace"_s},
+        {Language::en, L10nKey::btnPlayAtPace, u"Play at a Pace"_s},
+        {Language::en, L10nKey::tooltipPlayAtPace, u"Play at a set pace, no take needed  P"_s},
+        {Language::en, L10nKey::tooltipSlower, u"Slower  ←"_s},
+        {Language::en, L10nKey::tooltipFaster, u"Faster  →"_s},
+        {Language::en, L10nKey::paceWordsValue, u"%d words a minute"_s},
+        {Language::en, L10nKey::paceCharactersValue, u"%d characters a minute"_s},
+        {Language::en, L10nKey::takeSpeedValue, u"%@× speed"_s},
+        {Language::en, L10nKey::hintPlayingSpeed, u"Space pause    ←→ speed    ↑↓ prev/next    Esc stop"_s},
+        {Language::en, L10nKey::hintReadyPace, u"P Play at a pace    ⌘E Edit script    ⌘O Switch script"_s},
+        {Language::en, L10nKey::hintCountdown, u"Esc to cancel the countdown"_s},
+        {Language::en, L10nKey::prefsCountdown, u"Countdown"_s},
+        {Language::en, L10nKey::prefsCountdownOff, u"Off"_s},
+        {Language::en, L10nKey::prefsCountdownSeconds, u"%d seconds"_s},
         // <<< rig
         // >>> performance: performance
         // <<< performance
@@ -853,6 +881,20 @@ L10nCatalog::Map build()
         {Language::ja, L10nKey::topLineOfTotal, u"%d / %d 文"_s},
         // <<< presentation
         // >>> rig: mirror, pace, countdown, full screen
+        {Language::ja, L10nKey::menuPlayAtPace, u"ペースを決めて再生"_s},
+        {Language::ja, L10nKey::btnPlayAtPace, u"ペースで再生"_s},
+        {Language::ja, L10nKey::tooltipPlayAtPace, u"録音なしで、設定したペースで再生  P"_s},
+        {Language::ja, L10nKey::tooltipSlower, u"遅く  ←"_s},
+        {Language::ja, L10nKey::tooltipFaster, u"速く  →"_s},
+        {Language::ja, L10nKey::paceWordsValue, u"毎分 %d 語"_s},
+        {Language::ja, L10nKey::paceCharactersValue, u"毎分 %d 字"_s},
+        {Language::ja, L10nKey::takeSpeedValue, u"%@ 倍速"_s},
+        {Language::ja, L10nKey::hintPlayingSpeed, u"Space 一時停止    ←→ 速さ    ↑↓ 前後の文    Esc 停止"_s},
+        {Language::ja, L10nKey::hintReadyPace, u"P ペースで再生    ⌘E 原稿を編集    ⌘O 原稿を切替"_s},
+        {Language::ja, L10nKey::hintCountdown, u"Esc でカウントダウンを中止"_s},
+        {Language::ja, L10nKey::prefsCountdown, u"開始前のカウントダウン"_s},
+        {Language::ja, L10nKey::prefsCountdownOff, u"オフ"_s},
+        {Language::ja, L10nKey::prefsCountdownSeconds, u"%d 秒"_s},
         // <<< rig
         // >>> performance: performance
         // <<< performance

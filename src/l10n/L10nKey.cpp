@@ -282,6 +282,20 @@ constexpr const char* kRawValues[] = {
     "topLineOfTotal",
     // <<< presentation
     // >>> rig: mirror, pace, countdown, full screen
+    "menuPlayAtPace",
+    "btnPlayAtPace",
+    "tooltipPlayAtPace",
+    "tooltipSlower",
+    "tooltipFaster",
+    "paceWordsValue",
+    "paceCharactersValue",
+    "takeSpeedValue",
+    "hintPlayingSpeed",
+    "hintReadyPace",
+    "hintCountdown",
+    "prefsCountdown",
+    "prefsCountdownOff",
+    "prefsCountdownSeconds",
     // <<< rig
     // >>> performance: performance
     // <<< performance

@@ -282,6 +282,20 @@ enum class L10nKey {
     topLineOfTotal,
     // <<< presentation
     // >>> rig: mirror, pace, countdown, full screen
+    menuPlayAtPace,
+    btnPlayAtPace,
+    tooltipPlayAtPace,
+    tooltipSlower,
+    tooltipFaster,
+    paceWordsValue,
+    paceCharactersValue,
+    takeSpeedValue,
+    hintPlayingSpeed,
+    hintReadyPace,
+    hintCountdown,
+    prefsCountdown,
+    prefsCountdownOff,
+    prefsCountdownSeconds,
     // <<< rig
     // >>> performance: performance
     // <<< performance

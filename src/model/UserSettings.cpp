@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QSettings>
 #include <QUuid>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -49,6 +50,9 @@ constexpr auto remoteAddress = QLatin1StringView("remote.address");
 // >>> presentation
 // <<< presentation
 // >>> rig
+constexpr auto paceWordsPerMinute = QLatin1StringView("paceWordsPerMinute");
+constexpr auto paceCharactersPerMinute = QLatin1StringView("paceCharactersPerMinute");
+constexpr auto countdownSeconds = QLatin1StringView("countdownSeconds");
 // <<< rig
 // >>> performance
 // <<< performance
@@ -433,6 +437,61 @@ void UserSettings::setRemoteAddress(const QString& address)
 // >>> presentation
 // <<< presentation
 // >>> rig
+namespace {
+
+int paceOf(const QVariant& value, int low, int high, int fallback)
+{
+    // Unlike numberOf, a missing or unreadable value is the default here, not 0.
+    bool ok = false;
+    const double number = QLocale::c().toDouble(value.toString().trimmed(), &ok);
+    if (!value.isValid() || !ok || !std::isfinite(number))
+        return fallback;
+    return int(std::lround(std::clamp(number, double(low), double(high))));
+}
+
+} // namespace
+
+int UserSettings::paceWordsPerMinute() const
+{
+    return paceOf(stored(Key::paceWordsPerMinute), minPaceWordsPerMinute, maxPaceWordsPerMinute,
+                  defaultPaceWordsPerMinute);
+}
+
+void UserSettings::setPaceWordsPerMinute(int value)
+{
+    store(Key::paceWordsPerMinute, std::clamp(value, minPaceWordsPerMinute, maxPaceWordsPerMinute));
+}
+
+int UserSettings::paceCharactersPerMinute() const
+{
+    return paceOf(stored(Key::paceCharactersPerMinute), minPaceCharactersPerMinute, maxPaceCharactersPerMinute,
+                  defaultPaceCharactersPerMinute);
+}
+
+void UserSettings::setPaceCharactersPerMinute(int value)
+{
+    store(Key::paceCharactersPerMinute, std::clamp(value, minPaceCharactersPerMinute, maxPaceCharactersPerMinute));
+}
+
+QList<int> UserSettings::countdownChoices()
+{
+    return {0, 3, 5, 10};
+}
+
+int UserSettings::countdownSeconds() const
+{
+    const double number = numberOf(stored(Key::countdownSeconds));
+    for (const int choice : countdownChoices()) {
+        if (number == choice)
+            return choice;
+    }
+    return 0;
+}
+
+void UserSettings::setCountdownSeconds(int seconds)
+{
+    store(Key::countdownSeconds, countdownChoices().contains(seconds) ? seconds : 0);
+}
 // <<< rig
 // >>> performance
 // <<< performance

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <QVariant>
 
 // Typed preferences over QSettings. Nothing is cached: every read and write goes to the store.
@@ -80,6 +81,20 @@ public:
     // >>> presentation
     // <<< presentation
     // >>> rig
+    // Pace of playing a script that has no rhythm map: words a minute for spaced writing (60..300,
+    // default 150) and characters a minute for Chinese and Japanese (100..500, default 240). Stored values
+    // outside the range are brought inside; anything that is not a number reads as the default.
+    int paceWordsPerMinute() const;
+    void setPaceWordsPerMinute(int value);
+    int paceCharactersPerMinute() const;
+    void setPaceCharactersPerMinute(int value);
+    static constexpr int minPaceWordsPerMinute = 60, maxPaceWordsPerMinute = 300, defaultPaceWordsPerMinute = 150;
+    static constexpr int minPaceCharactersPerMinute = 100, maxPaceCharactersPerMinute = 500,
+                         defaultPaceCharactersPerMinute = 240;
+    // Seconds counted down before recording and before playing: 0 (off), 3, 5 or 10; others read as 0.
+    int countdownSeconds() const;
+    void setCountdownSeconds(int seconds);
+    static QList<int> countdownChoices();   // 0, 3, 5, 10
     // <<< rig
     // >>> performance
     // <<< performance

@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -48,6 +49,7 @@ void RhythmPlayback::start()
         return;
     if (!m_startedAt) {
         m_startedAt = now();
+        m_startedAtMapTime = 0;
         m_totalPausedDuration = 0;
         m_currentIndex = 0;
     } else if (m_pausedAt) {
@@ -85,6 +87,7 @@ void RhythmPlayback::reset()
     if (m_timer)
         m_timer->stop();
     m_startedAt.reset();
+    m_startedAtMapTime = 0;
     m_pausedAt.reset();
     m_totalPausedDuration = 0;
     m_currentIndex = 0;
@@ -106,7 +109,8 @@ void RhythmPlayback::seek(int toIndex)
         return;
     m_currentIndex = toIndex;
     const double at = now();
-    m_startedAt = at - m_rhythm->segments[toIndex].startTime;
+    m_startedAt = at;
+    m_startedAtMapTime = m_rhythm->segments[toIndex].startTime;
     m_totalPausedDuration = 0;
     if (m_isPlaying)
         m_pausedAt.reset();
@@ -114,12 +118,40 @@ void RhythmPlayback::seek(int toIndex)
         m_pausedAt = at;   // stands at the segment's start until the next start
 }
 
+void RhythmPlayback::seekTime(double mapTime)
+{
+    if (!m_rhythm || !m_startedAt || !std::isfinite(mapTime))
+        return;
+    const double at = m_pausedAt ? *m_pausedAt : now();
+    m_startedAt = at;
+    m_startedAtMapTime = std::max(mapTime, 0.0);
+    m_totalPausedDuration = 0;
+}
+
 double RhythmPlayback::currentTime() const
 {
     if (!m_startedAt)
         return 0;
     const double end = m_pausedAt ? *m_pausedAt : now();
-    return (end - *m_startedAt) - m_totalPausedDuration;
+    return m_startedAtMapTime + ((end - *m_startedAt) - m_totalPausedDuration) * m_rate;
+}
+
+void RhythmPlayback::setRate(double rate)
+{
+    if (!std::isfinite(rate))
+        return;
+    rate = std::clamp(rate, minRate, maxRate);
+    if (rate == m_rate)
+        return;
+    if (m_startedAt) {
+        // Re-anchor at the present map time; a paused clock stays frozen where it is.
+        const double t = currentTime();
+        const double at = m_pausedAt ? *m_pausedAt : now();
+        m_startedAt = at;
+        m_startedAtMapTime = t;
+        m_totalPausedDuration = 0;
+    }
+    m_rate = rate;
 }
 
 double RhythmPlayback::totalDuration() const

@@ -35,6 +35,15 @@ public:
     void toggle();
     // Moves the clock to the start of segment toIndex, playing or paused; out-of-range indices are ignored.
     void seek(int toIndex);
+    // Moves the clock to a map time (clamped at 0), playing or paused; ignored while idle or without a map.
+    void seekTime(double mapTime);
+
+    // Map seconds per clock second (1: as recorded). A change keeps the current map time, so the word
+    // being shown stays; values outside minRate..maxRate are brought inside. Kept across reset and load.
+    static constexpr double minRate = 0.5;
+    static constexpr double maxRate = 2.0;
+    void setRate(double rate);
+    double rate() const { return m_rate; }
 
     double currentTime() const;    // seconds of map time, not clamped
     double totalDuration() const;  // the map's totalDuration, 0 without a map
@@ -63,7 +72,9 @@ private:
     std::shared_ptr<PlaybackClock> m_clock;
     std::optional<RhythmMap> m_rhythm;
     std::unique_ptr<QTimer> m_timer;
-    std::optional<double> m_startedAt;   // clock instant of map time 0; absent while idle
+    std::optional<double> m_startedAt;   // clock instant of map time m_startedAtMapTime; absent while idle
+    double m_startedAtMapTime = 0;
+    double m_rate = 1;
     std::optional<double> m_pausedAt;    // clock instant the play clock froze; absent while running
     double m_totalPausedDuration = 0;
     bool m_isPlaying = false;

@@ -33,6 +33,33 @@ ControlBar::ControlBar(QWidget* parent)
     connect(m_prevBtn, &QAbstractButton::clicked, this, [this] { prevTapped(); });
     connect(m_nextBtn, &QAbstractButton::clicked, this, [this] { nextTapped(); });
 
+    // Right of the primary button: playing at a pace in ready, slower/faster while playing.
+    m_paceBtn = new MiniButton(QStringLiteral("metronome"), L(L10nKey::tooltipPlayAtPace));
+    m_slowerBtn = new MiniButton(QStringLiteral("minus"), L(L10nKey::tooltipSlower));
+    m_fasterBtn = new MiniButton(QStringLiteral("plus"), L(L10nKey::tooltipFaster));
+    m_speedStack = new QWidget;
+    auto* speedLayout = new QHBoxLayout(m_speedStack);
+    speedLayout->setContentsMargins(0, 0, 0, 0);
+    speedLayout->setSpacing(navSpacing);
+    speedLayout->addWidget(m_paceBtn);
+    speedLayout->addWidget(m_slowerBtn);
+    speedLayout->addWidget(m_fasterBtn);
+    connect(m_paceBtn, &QAbstractButton::clicked, this, [this] {
+        if (onPlayAtPace)
+            onPlayAtPace();
+    });
+    connect(m_slowerBtn, &QAbstractButton::clicked, this, [this] {
+        if (onSlower)
+            onSlower();
+    });
+    connect(m_fasterBtn, &QAbstractButton::clicked, this, [this] {
+        if (onFaster)
+            onFaster();
+    });
+    for (MiniButton* b : {m_paceBtn, m_slowerBtn, m_fasterBtn})
+        b->setFocusPolicy(Qt::NoFocus);   // the view keeps the keys
+    m_speedStack->setParent(this);
+
     // The primary button is added last so that it lies on top.
     m_navStack->setParent(this);
     m_primaryBtn->setParent(this);
@@ -51,6 +78,12 @@ void ControlBar::update(const AppStage& stage, bool hasRhythm, bool paused)
 {
     using Kind = AppStage::Kind;
     using Style = PrimaryButton::Style;
+    const bool pace = stage.is(Kind::ready) && m_paceOffered;
+    const bool speed = stage.is(Kind::playing);
+    m_paceBtn->setVisible(pace);
+    m_slowerBtn->setVisible(speed);
+    m_fasterBtn->setVisible(speed);
+    m_speedStack->setVisible(pace || speed);
     switch (stage.kind) {
     case Kind::ready:
         if (hasRhythm)
@@ -96,6 +129,9 @@ void ControlBar::refreshLocalization(const AppStage& stage, bool hasRhythm, bool
 {
     m_prevBtn->setToolTip(L(L10nKey::tooltipPrevLine));
     m_nextBtn->setToolTip(L(L10nKey::tooltipNextLine));
+    m_paceBtn->setToolTip(L(L10nKey::tooltipPlayAtPace));
+    m_slowerBtn->setToolTip(L(L10nKey::tooltipSlower));
+    m_fasterBtn->setToolTip(L(L10nKey::tooltipFaster));
     update(stage, hasRhythm, paused);
 }
 
@@ -122,7 +158,8 @@ QSize ControlBar::sizeHint() const
     // Wide enough for the offset primary button and the navigation pair on its left.
     const QSize primary = m_primaryBtn->sizeHint();
     const int leftReach = primary.width() / 2 - primaryOffsetX + navGap + m_navStack->width();
-    const int rightReach = primary.width() / 2 + primaryOffsetX;
+    const int speedWidth = 3 * MiniButton::side + 2 * navSpacing;
+    const int rightReach = primary.width() / 2 + primaryOffsetX + navGap + speedWidth;
     return {2 * std::max(leftReach, rightReach), barHeight};
 }
 
@@ -141,4 +178,7 @@ void ControlBar::placeChildren()
                               primary.height());
     const QSize nav = m_navStack->size();
     m_navStack->move(m_primaryBtn->x() - navGap - nav.width(), centreY - nav.height() / 2);
+    const QSize speed = m_speedStack->layout()->sizeHint();
+    m_speedStack->setGeometry(m_primaryBtn->geometry().right() + 1 + navGap, centreY - speed.height() / 2,
+                              speed.width(), speed.height());
 }

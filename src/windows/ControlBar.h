@@ -23,6 +23,12 @@ public:
     std::function<void()> onPrimary = [] {};
     std::function<void()> onPrev = [] {};
     std::function<void()> onNext = [] {};
+    std::function<void()> onPlayAtPace = [] {};
+    std::function<void()> onSlower = [] {};
+    std::function<void()> onFaster = [] {};
+
+    // Whether ready offers playing at a pace (the script has lines but no rhythm map); read at the next update.
+    void setPaceOffered(bool offered) { m_paceOffered = offered; }
 
     using QWidget::update;   // keep the repaint overloads next to the stage update
     // paused: playing, but stopped by Space; the button then resumes.
@@ -34,6 +40,10 @@ public:
     MiniButton* prevBtn() const { return m_prevBtn; }
     MiniButton* nextBtn() const { return m_nextBtn; }
     QWidget* navStack() const { return m_navStack; }
+    MiniButton* paceBtn() const { return m_paceBtn; }
+    MiniButton* slowerBtn() const { return m_slowerBtn; }
+    MiniButton* fasterBtn() const { return m_fasterBtn; }
+    QWidget* speedStack() const { return m_speedStack; }   // right of the primary button
 
     // Text shown while aligning: the progress as a whole percentage, truncated.
     static int alignPercent(double progress);
@@ -53,4 +63,9 @@ private:
     MiniButton* m_prevBtn = nullptr;
     MiniButton* m_nextBtn = nullptr;
     QWidget* m_navStack = nullptr;
+    MiniButton* m_paceBtn = nullptr;
+    MiniButton* m_slowerBtn = nullptr;
+    MiniButton* m_fasterBtn = nullptr;
+    QWidget* m_speedStack = nullptr;
+    bool m_paceOffered = false;
 };

@@ -396,6 +396,7 @@ QWidget* PreferencesContent::buildAppearanceTab()
     stack->addWidget(makeSliderRow(L10nKey::prefsOpacity, opacitySlider, opacityValueLabel, 50, 100,
                                    &PreferencesContent::opacityChanged), 0, Qt::AlignLeft);
     stack->addWidget(makeRow(L10nKey::prefsAccentColor, colorPopup), 0, Qt::AlignLeft);
+    stack->addWidget(buildCountdownRow(), 0, Qt::AlignLeft);
 
     auto* captureRow = new QWidget;
     captureRow->setFixedWidth(rowWidth);

@@ -78,6 +78,7 @@ public:
     QLabel* remoteQrLabel = nullptr;
     QPushButton* remoteNewLinkButton = nullptr;
     QPushButton* remoteCopyButton = nullptr;
+    QComboBox* countdownPopup = nullptr;       // off, 3, 5, 10 seconds (PreferencesContentCountdown.cpp)
     QList<QPushButton*> tabButtons;
     QList<QWidget*> tabViews;
     int currentTab = 0;
@@ -108,6 +109,7 @@ public slots:
     void remoteAddressChanged();
     void newRemoteLink();
     void showRemoteState();
+    void countdownChanged();
 
 private:
     void setupUI();
@@ -115,6 +117,7 @@ private:
     QWidget* buildASRTab();
     QWidget* buildDataTab();
     QWidget* buildControlTab();
+    QWidget* buildCountdownRow();
     void loadValues();
     QWidget* makeRow(L10nKey title, QWidget* control);
     QWidget* makeSliderRow(L10nKey title, PreferencesSlider* slider, QLabel* valueLabel, double min, double max,

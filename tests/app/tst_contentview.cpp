@@ -469,7 +469,7 @@ void TestContentView::pausedHasItsOwnLook()
     h.view->primaryAction();
     QVERIFY(h.view->playback().isPlaying());
     QCOMPARE(h.view->stageLabelText(), L(L10nKey::stagePlaying));
-    QCOMPARE(h.view->bottomHintText(), platformKeyText(L(L10nKey::hintPlaying)));
+    QCOMPARE(h.view->bottomHintText(), platformKeyText(L(L10nKey::hintPlayingSpeed)));
     QCOMPARE(h.view->controlBar()->primaryBtn()->text(), L(L10nKey::btnPause));
     QCOMPARE(run->mode(), WordRunView::Mode::tracking);
     L10n::shared().setLanguage(Language::en);
@@ -997,15 +997,15 @@ void TestContentView::bottomHint_data()
     QTest::newRow("ready, map") << "rhythm" << int(AppStage::Kind::ready) << en
                                 << QStringLiteral("Space ▶ Play    Ctrl+E Edit    Ctrl+O Switch script");
     QTest::newRow("ready, lines") << "lines" << int(AppStage::Kind::ready) << en
-                                  << QStringLiteral("Ctrl+E Edit script    Ctrl+O Switch script    Ctrl+, Preferences");
+                                  << QStringLiteral("P Play at a pace    Ctrl+E Edit script    Ctrl+O Switch script");
     QTest::newRow("ready, map, zh") << "rhythm" << int(AppStage::Kind::ready) << int(Language::zh)
                                     << QStringLiteral("空格 ▶ 播放    Ctrl+E 编辑    Ctrl+O 切换稿件");
     QTest::newRow("ready, lines, ja") << "lines" << int(AppStage::Kind::ready) << int(Language::ja)
-                                      << QStringLiteral("Ctrl+E 原稿を編集    Ctrl+O 原稿を切替    Ctrl+, 環境設定");
+                                      << QStringLiteral("P ペースで再生    Ctrl+E 原稿を編集    Ctrl+O 原稿を切替");
     QTest::newRow("ready, empty") << "empty" << int(AppStage::Kind::ready) << en << L(L10nKey::hintReadyEmpty);
     QTest::newRow("recording") << "rhythm" << int(AppStage::Kind::recording) << en << L(L10nKey::hintRecording);
     QTest::newRow("aligning") << "empty" << int(AppStage::Kind::aligning) << en << L(L10nKey::hintAligning);
-    QTest::newRow("playing") << "rhythm" << int(AppStage::Kind::playing) << en << L(L10nKey::hintPlaying);
+    QTest::newRow("playing") << "rhythm" << int(AppStage::Kind::playing) << en << L(L10nKey::hintPlayingSpeed);
 }
 
 void TestContentView::bottomHint()

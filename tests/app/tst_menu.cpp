@@ -132,6 +132,7 @@ void TestMenu::itemsKeepTheirShortcutsAcrossRebuilds()
         QKeySequence(),                              // Export Captions…
         QKeySequence(Qt::CTRL | Qt::Key_Equal),      // Bigger Font
         QKeySequence(Qt::CTRL | Qt::Key_Minus),      // Smaller Font
+        QKeySequence(),                              // Play at a Pace (P is the view's own key)
         QKeySequence(),                              // Show Data Folder
     };
     const QList<QAction*> items = m_app->menu()->itemActions();
@@ -247,6 +248,7 @@ void TestMenu::everySourceSendsThroughTheCommandSet_data()
     QTest::newRow("key down") << "key" << "down" << Command::nextLine << keys;
     QTest::newRow("key space") << "key" << "space" << Command::playPause << keys;
     QTest::newRow("key escape") << "key" << "escape" << Command::cancel << keys;
+    QTest::newRow("menu play at a pace") << "menu" << L(L10nKey::menuPlayAtPace) << Command::playAtPace << menu;
 }
 
 void TestMenu::everySourceSendsThroughTheCommandSet()
@@ -258,6 +260,8 @@ void TestMenu::everySourceSendsThroughTheCommandSet()
     VedudedContentView* view = m_app->contentView();
     int editorOpens = 0;
     view->presentEditor = [&editorOpens](const Script&, std::function<void(const Script&)>) { ++editorOpens; };
+    if (command == Command::playAtPace)
+        view->makeCurrent(Script(QStringLiteral("Pace"), {QStringLiteral("one two three")}));   // needs lines
     QSignalSpy sent(&m_app->commands(), &CommandSet::triggered);
 
     if (source == "menu") {
@@ -286,4 +290,8 @@ void TestMenu::everySourceSendsThroughTheCommandSet()
         QCOMPARE(editorOpens, 1);   // and the command did reach the view
     if (command == Command::toggleCapture)
         view->toolCaptureTapped();   // back as it was
+    if (command == Command::playAtPace) {
+        QVERIFY(view->isPacePlaying());
+        view->cancel();
+    }
 }

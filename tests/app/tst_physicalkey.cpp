@@ -138,6 +138,10 @@ void TestPhysicalKey::realKeyboard_data()
     QTest::newRow("dvorak: Space plays, Escape stops")
         << dvorak << QStringList{"space", "Escape"} << keys({K::space, K::escape}) << 0 << 30.0 << -1 << ready;
     QTest::newRow("us: Space plays") << us << QStringList{"space"} << keys({K::space}) << 0 << 30.0 << -1 << playing;
+    QTest::newRow("dvorak: the P key types 'l' and plays at a pace")
+        << dvorak << QStringList{"l"} << keys({K::p}) << 0 << 30.0 << -1 << playing;
+    QTest::newRow("us: Left and Right") << us << QStringList{"Left", "Right"} << keys({K::left, K::right}) << 0 << 30.0
+                                        << 1 << ready;
 }
 
 void TestPhysicalKey::realKeyboard()

@@ -143,6 +143,9 @@ void TestL10nCatalog::placeholdersAgreeAcrossLanguages()
     // >>> presentation
     expected << u"hintReadyResumeRhythm"_s << u"topLineOfTotal"_s;
     // <<< presentation
+    // >>> rig
+    expected << u"paceWordsValue"_s << u"paceCharactersValue"_s << u"takeSpeedValue"_s << u"prefsCountdownSeconds"_s;
+    // <<< rig
     QCOMPARE(withPlaceholders, expected);
 }
 

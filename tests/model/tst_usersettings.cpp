@@ -147,6 +147,62 @@ private slots:
         QCOMPARE(settings.opacity(), fontSize < 0 ? 0.92 : fontSize);
     }
 
+    // >>> rig
+    // The pace and countdown values as an outside editor may leave them, and as they read back.
+    void paceAndCountdown_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("wpm");
+        QTest::addColumn<int>("cpm");
+        QTest::addColumn<int>("countdown");
+        QTest::newRow("missing") << QByteArray() << 150 << 240 << 0;
+        QTest::newRow("in range") << QByteArray("120") << 120 << 120 << 0;
+        QTest::newRow("a choice") << QByteArray("5") << 60 << 100 << 5;
+        QTest::newRow("ten") << QByteArray("10") << 60 << 100 << 10;
+        QTest::newRow("fraction rounds") << QByteArray("199.6") << 200 << 200 << 0;
+        QTest::newRow("too high") << QByteArray("9999") << 300 << 500 << 0;
+        QTest::newRow("zero") << QByteArray("0") << 60 << 100 << 0;
+        QTest::newRow("negative") << QByteArray("-3") << 60 << 100 << 0;
+        QTest::newRow("text") << QByteArray("fast") << 150 << 240 << 0;
+        QTest::newRow("not a number") << QByteArray("nan") << 150 << 240 << 0;
+        QTest::newRow("full-width digits") << QByteArray("５") << 150 << 240 << 0;
+        QTest::newRow("not a choice") << QByteArray("4") << 60 << 100 << 0;
+    }
+    void paceAndCountdown()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, wpm);
+        QFETCH(int, cpm);
+        QFETCH(int, countdown);
+        if (!stored.isEmpty())
+            writeSettingsFile("paceWordsPerMinute=" + stored + "\npaceCharactersPerMinute=" + stored +
+                              "\ncountdownSeconds=" + stored);
+        const UserSettings& settings = UserSettings::shared();
+        QCOMPARE(settings.paceWordsPerMinute(), wpm);
+        QCOMPARE(settings.paceCharactersPerMinute(), cpm);
+        QCOMPARE(settings.countdownSeconds(), countdown);
+    }
+    void paceAndCountdownWrite()
+    {
+        UserSettings& writer = UserSettings::shared();
+        writer.setPaceWordsPerMinute(180);
+        writer.setPaceCharactersPerMinute(320);
+        writer.setCountdownSeconds(10);
+        const UserSettings reader;
+        QCOMPARE(reader.paceWordsPerMinute(), 180);
+        QCOMPARE(reader.paceCharactersPerMinute(), 320);
+        QCOMPARE(reader.countdownSeconds(), 10);
+        const QByteArray text = settingsFileText();
+        for (const char* line : {"paceWordsPerMinute=180", "paceCharactersPerMinute=320", "countdownSeconds=10"})
+            QVERIFY2(text.contains(line), text.constData());
+        // Out of range is kept in range; a countdown that is not offered is off.
+        writer.setPaceWordsPerMinute(5000);
+        writer.setCountdownSeconds(7);
+        QCOMPARE(reader.paceWordsPerMinute(), 300);
+        QCOMPARE(reader.countdownSeconds(), 0);
+    }
+    // <<< rig
+
     void booleans_data()
     {
         QTest::addColumn<QByteArray>("stored");

@@ -113,6 +113,7 @@ private slots:
 //   start pause reset toggle tick    call the operation
 //   seek:N      seek to segment N
 //   load:NAME   load another map (main, overlap, late, empty)
+//   rate:R      play R map seconds per clock second     to:S   seekTime to map second S
 // and checks:
 //   t=S  p=F    currentTime / progress
 //   at=I,J      the last onTick report (segment, word)     idx=I word=J   the engine's indices
@@ -202,6 +203,19 @@ void TestRhythmPlayback::script_data()
     QTest::newRow("load keeps clock and index") << "main" << "start +5 tick idx=1 load:overlap idx=1 t=5 playing";
     QTest::newRow("shorter map loaded without reset")
         << "main" << "start +13 tick idx=3 load:late tick at=0,-1 idx=0";
+
+    // Playing faster or slower: a change keeps the map time (and so the word), then the clock runs at the rate.
+    QTest::newRow("rate change mid-word keeps the word")
+        << "main" << "start +1.2 tick at=0,0 rate:2 t=1.2 tick at=0,0 +0.2 t=1.6 tick at=0,1";
+    QTest::newRow("slower") << "main" << "start +4 rate:0.5 t=4 +2 t=5 tick at=1,1";
+    QTest::newRow("rate while paused, then resumed")
+        << "main" << "start +2 pause +5 rate:1.5 t=2 +5 t=2 start +2 t=5 playing";
+    QTest::newRow("rate bounds") << "main" << "start rate:9 +1 t=2 rate:0.01 +2 t=3 rate:nan +2 t=4";
+    QTest::newRow("rate set while idle applies from the start") << "main" << "rate:2 start +1 t=2 reset +1 start +1 t=2";
+    QTest::newRow("seek to a segment at a rate") << "main" << "start rate:2 seek:1 t=4 +0.75 t=5.5 tick at=1,1";
+    QTest::newRow("seekTime") << "main" << "start +3 to:5.5 t=5.5 tick at=1,1 pause to:1.2 +9 t=1.2 tick at=0,0";
+    QTest::newRow("seekTime while idle is ignored") << "main" << "to:5 t=0 idx=0";
+    QTest::newRow("seekTime below zero") << "main" << "start +3 to:-4 t=0";
 }
 
 void TestRhythmPlayback::script()
@@ -245,6 +259,10 @@ void TestRhythmPlayback::script()
             player.tick();
         } else if (step.startsWith(QLatin1String("seek:"))) {
             player.seek(arg.toInt());
+        } else if (step.startsWith(QLatin1String("rate:"))) {
+            player.setRate(arg.toDouble());
+        } else if (step.startsWith(QLatin1String("to:"))) {
+            player.seekTime(arg.toDouble());
         } else if (step.startsWith(QLatin1String("load:"))) {
             const std::optional<RhythmMap> rhythm = mapNamed(arg);
             QVERIFY2(rhythm, where.constData());

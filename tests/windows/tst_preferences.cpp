@@ -103,6 +103,10 @@ private slots:
     void openLogWritesPlaceholderOnlyWhenMissing_data();
     void openLogWritesPlaceholderOnlyWhenMissing();
 
+    // >>> rig
+    void countdownRow_data();
+    void countdownRow();
+    // <<< rig
     void fitPath_data();
     void fitPath();
     void leadingCharacters_data();
@@ -754,6 +758,45 @@ void TestPreferences::leadingCharacters()
     QFETCH(QString, text);
     QTEST(PreferencesContent::leadingCharacters(text, 8), "expected");
 }
+
+// >>> rig
+void TestPreferences::countdownRow_data()
+{
+    QTest::addColumn<Language>("language");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("zh") << Language::zh << QStringList{QStringLiteral("关闭"), QStringLiteral("3 秒"), QStringLiteral("5 秒"), QStringLiteral("10 秒")};
+    QTest::newRow("en") << Language::en << QStringList{QStringLiteral("Off"), QStringLiteral("3 seconds"), QStringLiteral("5 seconds"), QStringLiteral("10 seconds")};
+    QTest::newRow("ja") << Language::ja << QStringList{QStringLiteral("オフ"), QStringLiteral("3 秒"), QStringLiteral("5 秒"), QStringLiteral("10 秒")};
+}
+
+void TestPreferences::countdownRow()
+{
+    QFETCH(Language, language);
+    QFETCH(QStringList, entries);
+    L10n::shared().setLanguage(Language::en);
+    UserSettings::shared().setCountdownSeconds(5);
+    auto c = makeContent();
+    QCOMPARE(c->countdownPopup->currentIndex(), 2);   // the stored value is shown
+    // The open page follows a language change and keeps the choice.
+    L10n::shared().setLanguage(language);
+    c->relabel();
+    QStringList shown;
+    for (int i = 0; i < c->countdownPopup->count(); ++i)
+        shown << c->countdownPopup->itemText(i);
+    QCOMPARE(shown, entries);
+    QCOMPARE(c->countdownPopup->currentIndex(), 2);
+    QCOMPARE(m_changes, 0);
+
+    c->countdownPopup->setCurrentIndex(3);
+    emit c->countdownPopup->activated(3);
+    QCOMPARE(QSettings().value("countdownSeconds").toInt(), 10);
+    QCOMPARE(m_changes, 1);
+    c->countdownPopup->setCurrentIndex(0);
+    emit c->countdownPopup->activated(0);
+    QCOMPARE(UserSettings::shared().countdownSeconds(), 0);
+    L10n::shared().setLanguage(Language::en);
+}
+// <<< rig
 
 QTEST_MAIN(TestPreferences)
 #include "tst_preferences.moc"

@@ -147,7 +147,11 @@ void VedudedContentView::wireUp()
 
 void VedudedContentView::setCurrentScript(const Script& script)
 {
+    // A map made from other lines would time the wrong words: stop on the line being read.
+    const bool paceLinesChanged = isPacePlaying() && script.lines != m_currentScript.lines;
     m_currentScript = script;
+    if (paceLinesChanged)
+        cancel();
     ScriptStore::shared().save(script);
     update();
     updateControlBar();

@@ -892,7 +892,7 @@ L10nCatalog::Map build()
         {Language::ja, L10nKey::hintPlayingSpeed, u"Space 一時停止    ←→ 速さ    ↑↓ 前後の文    Esc 停止"_s},
         {Language::ja, L10nKey::hintReadyPace, u"P ペースで再生    ⌘E 原稿を編集    ⌘O 原稿を切替"_s},
         {Language::ja, L10nKey::hintCountdown, u"Esc でカウントダウンを中止"_s},
-        {Language::ja, L10nKey::prefsCountdown, u"開始前のカウントダウン"_s},
+        {Language::ja, L10nKey::prefsCountdown, u"カウントダウン"_s},
         {Language::ja, L10nKey::prefsCountdownOff, u"オフ"_s},
         {Language::ja, L10nKey::prefsCountdownSeconds, u"%d 秒"_s},
         // <<< rig

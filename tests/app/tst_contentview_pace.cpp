@@ -207,6 +207,23 @@ private slots:
         QCOMPARE(take.kind(), AppStage::Kind::recording);
     }
 
+    // The map was made from the lines: new lines stop it (the same lines, e.g. a new title, do not).
+    void newLinesStopPacePlay()
+    {
+        Harness h(plain(kEnglish));
+        h.view->playAtPace();
+        Script retitled = h.view->currentScript();
+        retitled.title = u"Renamed"_s;
+        h.view->setCurrentScript(retitled);
+        QVERIFY(h.view->isPacePlaying());
+        Script edited = retitled;
+        edited.lines = kChinese;
+        h.view->setCurrentScript(edited);
+        QCOMPARE(h.kind(), AppStage::Kind::ready);
+        QVERIFY(!h.view->playedRhythm().has_value());
+        QVERIFY(!ScriptStore::shared().scripts().first().rhythm.has_value());
+    }
+
     // Faster or slower mid-line: the word being read stays, the stored pace follows, the badge says it.
     void speedChangeKeepsTheWord_data()
     {

@@ -1,5 +1,6 @@
 #include "app/VedudedContentView.h"
 
+#include "app/AlertText.h"
 #include "app/FadeWidget.h"
 #include "app/RoundedBar.h"
 #include "app/TintedLabel.h"
@@ -8,6 +9,7 @@
 #include "log/LumoraLogger.h"
 #include "model/ScriptStore.h"
 #include "model/UserSettings.h"
+#include "platform/SoundSettings.h"
 #include "speech/RecordingService.h"
 #include "speech/RhythmPlayback.h"
 #include "speech/WordRunView.h"
@@ -38,6 +40,7 @@ VedudedContentView::VedudedContentView(QWidget* parent, std::shared_ptr<Playback
     showAlert = [this](const QString& text, const QString& informativeText) {
         QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Ok, window());
         box.setInformativeText(informativeText);
+        localizeAlert(box, alertDetails());
         box.exec();
     };
     confirmDelete = [this](const QString& text, const QString& informativeText) {
@@ -53,9 +56,28 @@ VedudedContentView::VedudedContentView(QWidget* parent, std::shared_ptr<Playback
         QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Ok, window());
         box.setInformativeText(informativeText);
         QPushButton* again = box.addButton(L(L10nKey::alertTryAgain), QMessageBox::AcceptRole);
+        localizeAlert(box, alertDetails());
         box.exec();
         return box.clickedButton() == again;
     };
+    offerAction = [this](const QString& text, const QString& informativeText, const QString& actionTitle) {
+        QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Ok, window());
+        box.setInformativeText(informativeText);
+        QPushButton* action = box.addButton(actionTitle, QMessageBox::ActionRole);
+        localizeAlert(box, alertDetails());
+        box.exec();
+        return box.clickedButton() == action;
+    };
+    canOpenSoundSettings = [] {
+        const SoundSettingsCommand command = soundSettingsCommand();
+        return !command.program.isEmpty() || command.url.isValid();
+    };
+    openSoundSettings = [] {
+        if (!::openSoundSettings())
+            logWarn(QStringLiteral("[practice] the sound settings could not be opened"));
+    };
+    probeSoundInput = &soundInputProblem;
+    presentSpeechPreferences = [this] { presentDefaultSpeechPreferences(); };
     requestMicrophonePermission = [](std::function<void(bool)> completion) {
         RecordingService::requestMicrophonePermission(std::move(completion));
     };
@@ -176,22 +198,8 @@ void VedudedContentView::setStage(const AppStage& stage)
     m_currentRun->setMode(WordRunView::Mode::idle, false);
     update();
 
-    if (m_stage.is(AppStage::Kind::error)) {
-        bool retry = false;
-        if (std::exchange(m_offerRetryOnError, false) && offerRetry)
-            retry = offerRetry(L(L10nKey::alertAsrFailed), m_stage.message);
-        else
-            showAlert(L(L10nKey::alertAsrFailed), m_stage.message);
-        // Only the error that raised this alert is cleared; a stage entered meanwhile stands.
-        if (!m_stage.is(AppStage::Kind::error))
-            return;
-        m_stage = AppStage::ready();
-        updateStageLabel();
-        updateBottomHint();
-        updateControlBar();
-        if (retry)
-            retryLastTake();
-    }
+    if (m_stage.is(AppStage::Kind::error))
+        showErrorAlert();
 }
 
 void VedudedContentView::playByRhythm()
@@ -265,6 +273,9 @@ void VedudedContentView::startPractice()
 {
     if (!m_stage.is(AppStage::Kind::ready) || isCountingDown())
         return;
+    // A take that nothing could transcribe is not recorded at all.
+    if (!takeCanBeTranscribed())
+        return;
     const qsizetype lines = m_currentScript.lines.size();
     logInfo(QStringLiteral("[practice] start mode=%1 scriptLines=%2")
                 .arg(lines > 0 ? QStringLiteral("念稿") : QStringLiteral("口述"))
@@ -278,6 +289,8 @@ void VedudedContentView::startPractice()
             logInfo(QStringLiteral("[practice] mic permission = ") +
                     (granted ? QStringLiteral("true") : QStringLiteral("false")));
             if (!self)
+                return;
+            if (self->reportMicrophoneProblem(granted))
                 return;
             if (!granted) {
                 self->setStage(AppStage::error(L(L10nKey::errorMicDenied)));

@@ -8,6 +8,7 @@
 #include "speech/RecognizerChoice.h"
 #include "speech/Transcriber.h"
 #include "model/Script.h"
+#include "platform/SoundInput.h"
 
 #include <QPointer>
 #include <QString>
@@ -172,6 +173,15 @@ public:
     // A failed alignment's alert: the error alert with a second button that tries the same recording
     // again; true when that button was chosen.
     std::function<bool(const QString& text, const QString& informativeText)> offerRetry;
+    // An alert with one action besides OK (a microphone problem's "Open Sound Settings"); true when chosen.
+    std::function<bool(const QString& text, const QString& informativeText, const QString& actionTitle)> offerAction;
+    // Whether this desktop has sound settings to open, and opening them.
+    std::function<bool()> canOpenSoundSettings;
+    std::function<void()> openSoundSettings;
+    // What keeps the microphone from recording, asked of the sound server before a take.
+    std::function<SoundInputProblem()> probeSoundInput;
+    // Opens the preferences on the speech recognition tab (the notice shown when no recognizer can take a take).
+    std::function<void()> presentSpeechPreferences;
 
     // --- read access for tests and the app shell ------------------------------------------------
     QLabel* lineLabel(int slot) const;   // 0 pastTop, 1 past, 2 current, 3 next, 4 nextNext
@@ -233,6 +243,17 @@ private:
     void cancelTake();
     bool sendCommand(const QString& name, CommandSource source);
     void cancelAlignment();
+    // Before a take (VedudedContentViewChecks.cpp): false, with a notice that offers the speech settings,
+    // when no recognizer could transcribe it.
+    bool takeCanBeTranscribed();
+    void showTakeRefusal();
+    void resendTakeRefusal();
+    void presentDefaultSpeechPreferences();
+    // True when a microphone problem the sound server can name was reported as the error stage.
+    bool reportMicrophoneProblem(bool granted);
+    // The error stage's alert, then back to ready (or into the retried pass).
+    void showErrorAlert();
+    QString alertDetails() const { return m_stage.is(AppStage::Kind::error) ? m_stage.details : QString(); }
     void handleEditorSave(const Script& script);
     QString currentLineText() const;
     void layoutLineStack();
@@ -318,6 +339,7 @@ private:
     std::optional<Take> m_lastTake;
     QPointer<AlignmentTask> m_alignment;
     bool m_offerRetryOnError = false;   // the next error alert is a failed alignment's
+    std::optional<L10nKey> m_takeRefusal;   // why the last take was not started, while its notice may show
     int m_layoutRefreshCount = 0;
     QVariantAnimation* m_barsAnimation = nullptr;
     BreathingDot* m_breathe = nullptr;

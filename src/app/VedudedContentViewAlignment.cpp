@@ -4,6 +4,7 @@
 #include "l10n/L10n.h"
 #include "log/LumoraLogger.h"
 #include "speech/ASRCredentials.h"
+#include "speech/ASRErrorText.h"
 #include "speech/PocketSphinxTranscriber.h"
 #include "speech/ScriptAligner.h"
 #include "speech/VolcengineASR.h"
@@ -25,8 +26,11 @@ public:
                             [completion = std::move(completion)](std::optional<QList<Segment>> segments,
                                                                  std::optional<ASRError> error) {
                                 Outcome outcome;
-                                if (error)
-                                    outcome.errorDescription = error->description();
+                                if (error) {
+                                    const ShownASRError shown = ASRErrorText::shown(*error);
+                                    outcome.errorDescription = shown.text;
+                                    outcome.errorDetails = shown.details;
+                                }
                                 else if (segments)
                                     outcome.segments = *segments;
                                 completion(outcome);
@@ -89,14 +93,14 @@ public:
             return;
         }
         if (!choice.engine) {
-            finish({{}, L(choice.refusal.value_or(L10nKey::asrNoRecognizer))});
+            finish({{}, L(choice.refusal.value_or(L10nKey::asrNoRecognizer)), {}});
             return;
         }
         m_engine = *choice.engine;
 
         m_client = m_view->makeTranscriber ? m_view->makeTranscriber(m_engine, credentials) : nullptr;
         if (!m_client) {
-            finish({{}, QStringLiteral("no recognition client")});
+            finish({{}, QStringLiteral("no recognition client"), {}});
             return;
         }
         m_client->setScriptLines(lines);
@@ -184,10 +188,13 @@ void VedudedContentView::finishAlignment(const QUrl& audioURL, double duration, 
 {
     m_alignment = nullptr;
     if (outcome.errorDescription) {
-        logError(QStringLiteral("[ASR] failed: ") + *outcome.errorDescription);
+        // The log keeps the technical text; the user reads the catalog's sentence.
+        logError(QStringLiteral("[ASR] failed: ")
+                 + (outcome.errorDetails.isEmpty() ? *outcome.errorDescription : outcome.errorDetails));
         // The take is still on disk: the alert offers to run the recognition on it again.
         m_offerRetryOnError = m_lastTake.has_value();
-        setStage(AppStage::error(L(L10nKey::alertAsrFailed) + QLatin1Char('\n') + *outcome.errorDescription));
+        // The alert's title already says that the processing failed: the body starts with why.
+        setStage(AppStage::error(*outcome.errorDescription, outcome.errorDetails));
         return;
     }
 

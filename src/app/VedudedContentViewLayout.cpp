@@ -457,6 +457,7 @@ void VedudedContentView::handleLanguageChange()
     m_toolSwitch->setToolTip(platformKeyText(L(L10nKey::tooltipSwitchScript)));
     m_toolPrefs->setToolTip(platformKeyText(L(L10nKey::tooltipPreferences)));
     updateCaptureButton();
+    resendTakeRefusal();
     if (VedudedApp* app = VedudedApp::current())
         app->setupMenu();
 }

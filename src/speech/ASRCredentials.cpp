@@ -1,6 +1,9 @@
 #include "speech/ASRCredentials.h"
 
+#include "l10n/L10n.h"
+#include "log/LumoraLogger.h"
 #include "model/UserSettings.h"
+#include "platform/SecretService.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -48,6 +51,14 @@ void onGui(std::function<void()> work)
     if (!app)
         return;
     QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+// What the user reads when the secret store turned a job down: in plain words, never the bus's own text,
+// which goes to the log.
+QString secretStoreFailure(const char* what, QKeychain::Job* job)
+{
+    logWarn(QStringLiteral("[ASR] secret store: %1 failed: %2").arg(QLatin1String(what), job->errorString()));
+    return L(secretServiceAvailable() ? L10nKey::secretStoreFailed : L10nKey::secretServiceMissing);
 }
 
 void complete(const Completion& completion, bool ok, const QString& error)
@@ -218,7 +229,7 @@ void ASRCredentials::storeCustom(const QString& appID, const QString& accessToke
             if (j->error() != QKeychain::NoError) {
                 // Nothing changes: the earlier pair, if any, stays whole rather than pairing the new ID
                 // with an old token.
-                complete(completion, false, QStringLiteral("无法把访问令牌存入系统密钥环：") + j->errorString());
+                complete(completion, false, secretStoreFailure("store", j));
                 return;
             }
             UserSettings::shared().setValue(appIDKey(), id);
@@ -242,7 +253,7 @@ void ASRCredentials::clearCustom(Completion completion)
             if (j->error() == QKeychain::NoError || j->error() == QKeychain::EntryNotFound)
                 complete(completion, true, {});
             else
-                complete(completion, false, QStringLiteral("无法从系统密钥环删除访问令牌：") + j->errorString());
+                complete(completion, false, secretStoreFailure("clear", j));
         });
         job->start();
     });

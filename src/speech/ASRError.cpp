@@ -5,7 +5,10 @@ ASRError ASRError::serverError(qint64 code, const QString& message) { return {Ki
 ASRError ASRError::noCredentials() { return {Kind::noCredentials, 0, {}}; }
 ASRError ASRError::timeout() { return {Kind::timeout, 0, {}}; }
 ASRError ASRError::fileUnreadable(const QString& message) { return {Kind::fileUnreadable, 0, message}; }
-ASRError ASRError::transport(const QString& message) { return {Kind::transport, 0, message}; }
+ASRError ASRError::transport(const QString& message, int networkError)
+{
+    return {Kind::transport, networkError, message};
+}
 ASRError ASRError::invalidJSON(const QString& message) { return {Kind::invalidJSON, 0, message}; }
 ASRError ASRError::cancelled() { return {Kind::cancelled, 0, {}}; }
 ASRError ASRError::invalidHost(const QString& host) { return {Kind::invalidHost, 0, host}; }

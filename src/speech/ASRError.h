@@ -13,7 +13,8 @@ public:
         noCredentials,
         timeout,
         fileUnreadable,   // message: the file error text
-        transport,        // message: the network stack's error text (TLS, refused, timed out...)
+        transport,        // message: the network stack's error text (TLS, refused, timed out...); code: its
+                          // QNetworkReply::NetworkError (0 when not known)
         invalidJSON,      // message: the JSON parser's error text
         cancelled,
         invalidHost,      // message: the rejected "asr.host" value
@@ -29,7 +30,7 @@ public:
     static ASRError noCredentials();
     static ASRError timeout();
     static ASRError fileUnreadable(const QString& message);
-    static ASRError transport(const QString& message);
+    static ASRError transport(const QString& message, int networkError = 0);
     static ASRError invalidJSON(const QString& message);
     static ASRError cancelled();
     static ASRError invalidHost(const QString& host);

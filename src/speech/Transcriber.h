@@ -16,6 +16,7 @@ public:
     struct Outcome {
         QList<Segment> segments;
         std::optional<QString> errorDescription;   // set when recognition failed; segments then unused
+        QString errorDetails = {};   // the technical text behind it, for the alert's details (may be empty)
     };
 
     // Both may be called on any thread; the caller applies them on the GUI thread in the order they

@@ -360,7 +360,7 @@ void VolcengineASR::submitFinished()
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isTransportError(reply->error()) || (!status.isValid() && reply->error() != QNetworkReply::NoError)) {
         logFailure("submit", reply, reply->errorString());
-        return finish({}, ASRError::transport(reply->errorString()));
+        return finish({}, ASRError::transport(reply->errorString(), int(reply->error())));
     }
     if (!status.isValid())
         return finish({}, ASRError::network(QStringLiteral("no HTTP response")));
@@ -409,7 +409,7 @@ void VolcengineASR::queryFinished()
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (isTransportError(reply->error()) || (!status.isValid() && reply->error() != QNetworkReply::NoError)) {
         logFailure("query", reply, reply->errorString());
-        return finish({}, ASRError::transport(reply->errorString()));
+        return finish({}, ASRError::transport(reply->errorString(), int(reply->error())));
     }
     if (!status.isValid())
         return finish({}, ASRError::serverError(-1, QStringLiteral("no HTTP response")));

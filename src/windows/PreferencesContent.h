@@ -82,6 +82,7 @@ public:
     QList<QPushButton*> tabButtons;
     QList<QWidget*> tabViews;
     int currentTab = 0;
+    static constexpr int speechTab = 1;   // index in tabButtons of the speech recognition page
 
 public slots:
     void tabClicked(QAbstractButton* button);

@@ -105,6 +105,9 @@ struct Harness {
             done(grant);
         };
         view->presentEditor = [this](const Script&, std::function<void(const Script&)>) { ++editorOpens; };
+        // The sound server's answer is the test's; no settings program to offer.
+        view->probeSoundInput = [] { return SoundInputProblem::none; };
+        view->canOpenSoundSettings = [] { return false; };
         view->makeTranscriber = [this](RecognizerChoice::Engine, const ASRCredentials&) -> std::unique_ptr<Transcriber> {
             ++transcribersMade;
             return nullptr;   // never reached in these tests: no finished take is transcribed here
@@ -351,7 +354,8 @@ void TestContentView::permissionRefusedShowsTheSharedAlert()
     h.view->startPractice();
     QCOMPARE(h.permissionRequests, 0);   // asked in a later step, never inside the call
     QTRY_COMPARE(h.alerts.size(), 1);
-    QCOMPARE(h.alerts.first(), QStringLiteral("AI processing failed|") + L(L10nKey::errorMicDenied));
+    // Linux has no per-application permission: a refusal the sound server cannot explain is no input device.
+    QCOMPARE(h.alerts.first(), L(L10nKey::alertMicTitle) + QLatin1Char('|') + L(L10nKey::micNoInputDevice));
     QCOMPARE(h.kind(), AppStage::Kind::ready);
 
     // A view gone before the step runs asks nothing.

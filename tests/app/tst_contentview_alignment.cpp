@@ -376,8 +376,7 @@ void TestContentViewAlignment::recognizerChoice()
     h.view->recorder().onStateChange(RecordingService::State::finished(QUrl::fromLocalFile(h.takePath), 2));
     if (engine < 0) {
         QTRY_COMPARE(h.alerts.size(), 1);
-        QCOMPARE(h.alerts.first(), L(L10nKey::alertAsrFailed) + '|' + L(L10nKey::alertAsrFailed) + '\n' +
-                                       L(L10nKey(refusal)));
+        QCOMPARE(h.alerts.first(), L(L10nKey::alertAsrFailed) + '|' + L(L10nKey(refusal)));
         QCOMPARE(h.client->made, 0);
         QVERIFY(log.raw().contains(" engine=none"));
         QVERIFY(!h.view->currentScript().rhythm);
@@ -464,7 +463,7 @@ void TestContentViewAlignment::failure()
     QVERIFY(h.finishTake(5));
     h.client->completion({{}, QStringLiteral("对齐超时（60s 未完成）")});
     QTRY_COMPARE(h.alerts.size(), 1);
-    QCOMPARE(h.alerts.first(), QStringLiteral("AI processing failed|AI processing failed\n对齐超时（60s 未完成）"));
+    QCOMPARE(h.alerts.first(), QStringLiteral("AI processing failed|对齐超时（60s 未完成）"));
     QCOMPARE(h.view->stage().kind, AppStage::Kind::ready);
     QVERIFY(sameContent(h.view->currentScript(), original));
     QVERIFY(log.raw().contains("ERROR"));

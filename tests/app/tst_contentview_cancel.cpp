@@ -234,7 +234,7 @@ void TestContentViewCancel::failedAlignmentOffersToTryAgain()
     h.chooseRetry = tryAgain;
     h.client->completion({{}, QStringLiteral("上传录音超时（120s 未完成）")});
     QTRY_COMPARE(h.retryAlerts.size(), 1);
-    QCOMPARE(h.retryAlerts.first(), QStringLiteral("AI processing failed|AI processing failed\n上传录音超时（120s 未完成）"));
+    QCOMPARE(h.retryAlerts.first(), QStringLiteral("AI processing failed|上传录音超时（120s 未完成）"));
     QVERIFY(h.alerts.isEmpty());
     QVERIFY(QFile::exists(h.takePath));
 
@@ -319,7 +319,7 @@ void TestContentViewCancel::realRetryBox()
     QVERIFY(h.waitForPass(2));
     buttons.sort();
     QCOMPARE(buttons, (QStringList{"OK", "Try Again"}));
-    QCOMPARE(informative, QStringLiteral("AI processing failed\n识别超时（240s 未完成）"));
+    QCOMPARE(informative, QStringLiteral("识别超时（240s 未完成）"));
 }
 
 QTEST_MAIN(TestContentViewCancel)

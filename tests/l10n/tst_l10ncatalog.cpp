@@ -146,6 +146,9 @@ void TestL10nCatalog::placeholdersAgreeAcrossLanguages()
     // >>> rig
     expected << u"paceWordsValue"_s << u"paceCharactersValue"_s << u"takeSpeedValue"_s << u"prefsCountdownSeconds"_s;
     // <<< rig
+    // >>> errors
+    expected << u"asrServiceRefused"_s;
+    // <<< errors
     QCOMPARE(withPlaceholders, expected);
 }
 

@@ -1,3 +1,4 @@
+#include "l10n/L10n.h"
 #include "model/UserSettings.h"
 #include "speech/ASRCredentials.h"
 
@@ -32,7 +33,8 @@ private slots:
                                     });
         QTRY_VERIFY_WITH_TIMEOUT(called, 10000);
         QVERIFY(!ok);
-        QVERIFY(!error.isEmpty());
+        // No bus at all is no Secret Service either: plain words, not the bus's text.
+        QCOMPARE(error, L(L10nKey::secretServiceMissing));
         QVERIFY(!error.contains(QStringLiteral("never_in_clear_text")));
 
         QSettings().sync();

@@ -4,6 +4,9 @@
 
 #include "log/LumoraLogger.h"
 #include "model/UserSettings.h"
+#include "l10n/L10n.h"
+#include "l10n/L10nCatalog.h"
+#include "speech/ASRErrorText.h"
 #include "speech/VolcengineASR.h"
 
 #include <QFile>
@@ -20,6 +23,8 @@ using Response = FakeVolcengineServer::Response;
 Q_DECLARE_METATYPE(Response)
 Q_DECLARE_METATYPE(QList<Response>)
 Q_DECLARE_METATYPE(ASRError::Kind)
+Q_DECLARE_METATYPE(Language)
+Q_DECLARE_METATYPE(L10nKey)
 
 namespace {
 
@@ -604,6 +609,50 @@ private slots:
         QCOMPARE(out.error->kind(), ASRError::Kind::transport);
         QVERIFY(!out.error->description().isEmpty());
         QCOMPARE(out.error->description(), out.error->message());
+    }
+
+    // Real failures of the network stack reach the user as the catalog's sentence in the interface language,
+    // with Qt's own text kept for the details.
+    void transportErrorsInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<Language>("language");
+        QTest::addColumn<L10nKey>("key");
+        QTest::newRow("TLS refused, zh") << "tls" << Language::zh << L10nKey::netTlsRefused;
+        QTest::newRow("TLS refused, ja") << "tls" << Language::ja << L10nKey::netTlsRefused;
+        QTest::newRow("port refused, en") << "refused" << Language::en << L10nKey::netCannotConnect;
+        QTest::newRow("port refused, zh") << "refused" << Language::zh << L10nKey::netCannotConnect;
+        QTest::newRow("name not found, ja") << "name" << Language::ja << L10nKey::netHostNotFound;
+        QTest::newRow("name not found, en") << "name" << Language::en << L10nKey::netHostNotFound;
+    }
+
+    void transportErrorsInTheInterfaceLanguage()
+    {
+        QFETCH(QString, failure);
+        QFETCH(Language, language);
+        QFETCH(L10nKey, key);
+        L10n::shared().setLanguage(language);
+        QTcpServer closed;
+        if (failure == u"tls") {
+            UserSettings::shared().remove(QStringLiteral("asr.caCertificates"));   // the test CA is not trusted
+        } else if (failure == u"refused") {
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            const quint16 port = closed.serverPort();
+            closed.close();
+            UserSettings::shared().setValue(QStringLiteral("asr.host"), QStringLiteral("127.0.0.1:%1").arg(port));
+        } else {
+            // .invalid never resolves (RFC 6761), with or without a network.
+            UserSettings::shared().setValue(QStringLiteral("asr.host"), QStringLiteral("asr.lumora.invalid"));
+        }
+        m_server->setHandler([](const FakeVolcengineServer::Request&) { return Response::submitAccepted(); });
+        const Outcome out = transcribe(m_wavPath);
+        QVERIFY(out.error);
+        QCOMPARE(out.error->kind(), ASRError::Kind::transport);
+        const ShownASRError shown = ASRErrorText::shown(*out.error);
+        L10n::shared().setLanguage(Language::Auto);
+        QCOMPARE(shown.text, L10nCatalog::shared()[language].value(key));
+        QCOMPARE(shown.details, out.error->message());
+        QVERIFY(!shown.details.isEmpty());
     }
 
     void noCredentials_data()

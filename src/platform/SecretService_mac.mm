@@ -1,0 +1,4 @@
+#include "platform/SecretService.h"
+
+// The login keychain is part of the system.
+bool secretServiceAvailable() { return true; }

@@ -23,6 +23,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -759,6 +760,15 @@ void PreferencesContent::saveFinished(bool ok, const QString& error)
         asrErrorLabel->setText(error);
         asrErrorLabel->setToolTip(error);
         asrErrorLabel->show();
+        // The page is full at the window's first size, and the reason says what to install, which takes a
+        // few lines: grow the window so it is read whole, never cut.
+        if (QWidget* top = window()) {
+            if (top->layout())
+                top->layout()->activate();
+            const int wanted = top->sizeHint().height();
+            if (top->height() < wanted)
+                top->resize(top->width(), wanted);
+        }
     }
     updateASRDisplay();
 }

@@ -588,6 +588,10 @@ void TestPreferences::secretStoreFailureShownNextToButton()
     QCOMPARE(c->asrErrorLabel->parentWidget(), c->asrSaveButton->parentWidget());
     QVERIFY(c->asrErrorLabel->x() > c->asrSaveButton->geometry().right());
     QVERIFY(qAbs(c->asrErrorLabel->geometry().center().y() - c->asrSaveButton->geometry().center().y()) < 12);
+    // The whole reason is inside the window, however many lines it takes.
+    QTRY_VERIFY(c->window()->rect().contains(
+        QRect(c->asrErrorLabel->mapTo(c->window(), QPoint(0, 0)), c->asrErrorLabel->size())));
+    QVERIFY(c->asrErrorLabel->height() >= c->asrErrorLabel->heightForWidth(c->asrErrorLabel->width()));
 
     // Nothing half-stored, nothing in the clear; the display tells the truth.
     QVERIFY(!UserSettings::shared().contains(ASRCredentials::appIDKey()));

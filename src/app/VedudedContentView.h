@@ -22,6 +22,7 @@ class BreathingDot;
 class CountdownOverlay;
 class SpeedBadge;
 class AlignmentTask;
+struct ScriptAlignment;
 class ControlBar;
 class FadeWidget;
 class NoticeLine;
@@ -273,8 +274,10 @@ private:
     // Alignment of a finished take (see VedudedContentViewAlignment.cpp).
     void runAlignment(const QUrl& audioURL, double duration);
     void applyAlignmentProgress(double fraction);
+    // precomputed: the take already laid onto the current script's lines (done off the GUI thread).
     void finishAlignment(const QUrl& audioURL, double duration, const Transcriber::Outcome& outcome,
-                         RecognizerChoice::Engine engine = RecognizerChoice::Engine::cloud);
+                         RecognizerChoice::Engine engine = RecognizerChoice::Engine::cloud,
+                         const ScriptAlignment* precomputed = nullptr);
 
     AppStage m_stage = AppStage::ready();
     Script m_currentScript;

@@ -11,7 +11,11 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -145,9 +149,49 @@ private:
     {
         if (m_finished)
             return;
+        if (m_view && !outcome.errorDescription && !outcome.segments.isEmpty()) {
+            const QStringList lines = m_view->currentScript().lines;
+            if (!lines.isEmpty()) {
+                alignInBackground(outcome, lines);
+                return;
+            }
+        }
+        deliver(outcome, nullptr);
+    }
+
+    // Laying a long take onto a long script takes a noticeable moment (tenths of a second at a few
+    // thousand words), so it runs on the thread pool while the window keeps drawing and Escape still
+    // cancels. The watcher is this task's child: a cancelled task takes it along and the late result
+    // goes nowhere.
+    void alignInBackground(const Transcriber::Outcome& outcome, const QStringList& lines)
+    {
+        auto promise = std::make_shared<QPromise<ScriptAlignment>>();
+        auto* watcher = new QFutureWatcher<ScriptAlignment>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, outcome, lines] {
+            const ScriptAlignment aligned = watcher->result();
+            watcher->deleteLater();
+            if (m_finished)
+                return;
+            const QStringList now = m_view ? m_view->currentScript().lines : lines;
+            if (now != lines && !now.isEmpty()) {
+                alignInBackground(outcome, now);   // the script was edited meanwhile: align to what it says now
+                return;
+            }
+            deliver(outcome, now == lines ? &aligned : nullptr);
+        });
+        watcher->setFuture(promise->future());
+        QThreadPool::globalInstance()->start([promise, lines, heard = outcome.segments] {
+            promise->start();
+            promise->addResult(ScriptAligner::align(lines, heard));
+            promise->finish();
+        });
+    }
+
+    void deliver(const Transcriber::Outcome& outcome, const ScriptAlignment* aligned)
+    {
         m_finished = true;
         if (m_view)
-            m_view->finishAlignment(m_audioURL, m_duration, outcome, m_engine);
+            m_view->finishAlignment(m_audioURL, m_duration, outcome, m_engine, aligned);
         else
             logWarn(QStringLiteral("[ASR] main view gone before the result; result dropped"));
         deleteLater();
@@ -184,7 +228,7 @@ void VedudedContentView::applyAlignmentProgress(double fraction)
 }
 
 void VedudedContentView::finishAlignment(const QUrl& audioURL, double duration, const Transcriber::Outcome& outcome,
-                                         RecognizerChoice::Engine engine)
+                                         RecognizerChoice::Engine engine, const ScriptAlignment* precomputed)
 {
     m_alignment = nullptr;
     if (outcome.errorDescription) {
@@ -229,7 +273,7 @@ void VedudedContentView::finishAlignment(const QUrl& audioURL, double duration, 
         mapSegments = segments;
     } else {
         // The map follows the script's own lines: playback takes the segment index as the line index.
-        const ScriptAlignment aligned = ScriptAligner::align(script.lines, segments);
+        const ScriptAlignment aligned = precomputed ? *precomputed : ScriptAligner::align(script.lines, segments);
         logInfo(QStringLiteral("[ASR] aligned to script lines=%1 matched=%2 interpolated=%3 skipped=%4 unreached=%5")
                     .arg(script.lines.size())
                     .arg(aligned.matchedLines)

@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QtTest>
 #include <memory>
 #include <thread>
@@ -158,6 +159,9 @@ private slots:
     void failure();
     void resultGoesToTheScriptCurrentAtTheEnd();
     void viewGoneDuringAlignment();
+    void longAlignmentKeepsTheWindowTurning_data();
+    void longAlignmentKeepsTheWindowTurning();
+    void scriptEditedWhileLayingOnto();
 
     void newScript();
     void editorSaveMakesCurrent();
@@ -502,6 +506,88 @@ void TestContentViewAlignment::viewGoneDuringAlignment()
     QTRY_VERIFY(log.raw().contains("result dropped"));
     // The pass ended and released its client.
     QTRY_COMPARE(h.client.use_count(), 1);
+}
+
+// A take of a few thousand words is laid onto its script off the GUI thread: events queued after the
+// recognizer's answer run before the map exists, and a cancel among them leaves the script as it was
+// when the late result comes in.
+void TestContentViewAlignment::longAlignmentKeepsTheWindowTurning_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("left to finish") << false;
+    QTest::newRow("cancelled meanwhile") << true;
+}
+
+void TestContentViewAlignment::longAlignmentKeepsTheWindowTurning()
+{
+    QFETCH(bool, cancel);
+    QStringList lines;
+    QList<Segment> heard;
+    double t = 0;
+    for (int line = 0; line < 100; ++line) {
+        QStringList words;
+        Segment s;
+        s.startTime = t;
+        QList<Word> timed;
+        for (int k = 0; k < 10; ++k) {
+            const QString w = QStringLiteral("word%1x%2").arg(line).arg(k);
+            words << w;
+            timed.append({w, t, t + 0.3});
+            t += 0.4;
+        }
+        s.endTime = t;
+        s.text = words.join(' ');
+        s.words = timed;
+        lines << s.text;
+        heard << s;
+    }
+    const Script original(QStringLiteral("Long"), lines);
+    Harness h(original);
+    QVERIFY(h.finishTake(t));
+
+    std::optional<AppStage::Kind> stageSeen;
+    h.client->completion({heard, std::nullopt});
+    // Queued after the task's own handling of the answer, so it runs once the alignment is under way.
+    QMetaObject::invokeMethod(h.view.get(), [&] {
+        stageSeen = h.view->stage().kind;
+        if (cancel)
+            h.view->cancel();
+    }, Qt::QueuedConnection);
+    QTRY_VERIFY(stageSeen.has_value());
+    QCOMPARE(*stageSeen, AppStage::Kind::aligning);
+
+    QThreadPool::globalInstance()->waitForDone();
+    QTRY_COMPARE(h.view->stage().kind, AppStage::Kind::ready);
+    QCoreApplication::processEvents();
+    if (cancel) {
+        QVERIFY(sameContent(h.view->currentScript(), original));
+        QVERIFY(sameContent(*stored(original.id), original));
+        QVERIFY(h.alerts.isEmpty());
+    } else {
+        QVERIFY(h.view->currentScript().rhythm);
+        const QList<Segment>& map = h.view->currentScript().rhythm->segments;
+        QCOMPARE(map.size(), lines.size());
+        QCOMPARE(map.last().text, lines.last());
+        QVERIFY(stored(original.id)->rhythm);
+    }
+}
+
+// A script edited while the take is being laid onto it: the map follows the lines it has at the end.
+void TestContentViewAlignment::scriptEditedWhileLayingOnto()
+{
+    const Script original(QStringLiteral("Edited"), {"one two three", "four five six"});
+    Harness h(original);
+    QVERIFY(h.finishTake(6));
+    h.client->completion({{segment("one two three", 0, 2), segment("four five six", 3, 5)}, std::nullopt});
+    Script edited = original;
+    edited.lines = QStringList{"one two three", "four five", "six"};
+    QMetaObject::invokeMethod(h.view.get(), [&] { h.view->setCurrentScript(edited); }, Qt::QueuedConnection);
+    QTRY_COMPARE(h.view->stage().kind, AppStage::Kind::ready);
+    QVERIFY(h.view->currentScript().rhythm);
+    const QList<Segment>& map = h.view->currentScript().rhythm->segments;
+    QCOMPARE(map.size(), 3);
+    QCOMPARE(map[1].text, QStringLiteral("four five"));
+    QCOMPARE(map[2].text, QStringLiteral("six"));
 }
 
 void TestContentViewAlignment::newScript()

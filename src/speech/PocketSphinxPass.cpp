@@ -30,6 +30,10 @@ constexpr int sampleRate = 16000;
 constexpr double framesPerSecond = 100.0;   // PocketSphinx's 10 ms frames
 // Language weight of our networks, the decoder's own default for n-gram search.
 constexpr float languageWeight = 6.5f;
+// The script network for one stretch of speech covers this many words per second of it, at least
+// minWindowWords, and grows when the reading reaches its edge.
+constexpr double windowWordsPerSecond = 4.0;
+constexpr qsizetype minWindowWords = 40;
 
 // PocketSphinx reports through one process-wide callback. Its progress chatter (hundreds of lines a
 // pass) is dropped; warnings and errors go to our log at debug level, one line each.
@@ -246,48 +250,91 @@ qsizetype positionOf(const QString& name)
     return ok ? position : -1;
 }
 
-// The script network from position `from` on. State i is "before word i"; words are read in order,
-// up to three may be skipped, a later line may be jumped to, and the take may end anywhere.
-fsg_model_t* scriptNetwork(ps_decoder_t* ps, const QList<qsizetype>& spoken, const QList<int>& lineOf, qsizetype from)
+// How many words of a line beyond the window the network holds, so that a speaker who jumped far ahead
+// is still found there.
+constexpr qsizetype landingWords = 3;
+
+// The script network over the spoken positions [from, to). State k is "before word from + k"; words are
+// read in order, up to three may be skipped, a later line in the window may be jumped to, and the take
+// may end anywhere. Every line after the window is there with its first words only, reached by a jump
+// from a line start of the window: decoding one of them means the speaker went on there. A window rather
+// than the rest of the script: the decoder builds its search over every state of the network for each
+// stretch of speech, so a long script made every stretch slow.
+fsg_model_t* scriptNetwork(ps_decoder_t* ps, const QList<qsizetype>& spoken, const QList<int>& lineOf, qsizetype from,
+                           qsizetype to)
 {
     logmath_t* lmath = ps_get_logmath(ps);
-    const qsizetype n = spoken.size();
-    fsg_model_t* fsg = fsg_model_init("script", lmath, languageWeight, int32(n + 1));
-    fsg->start_state = int32(from);
+    const qsizetype n = to - from;
+    QList<qsizetype> landings;   // positions of the line starts after the window
+    for (qsizetype p = to; p < spoken.size(); ++p)
+        if (p == to || lineOf[p] != lineOf[p - 1])
+            landings.append(p);
+    const qsizetype landingStates = landings.size() * (landingWords + 1);
+    fsg_model_t* fsg = fsg_model_init("script", lmath, languageWeight, int32(n + 1 + landingStates));
+    fsg->start_state = 0;
     fsg->final_state = int32(n);
     const int32 read = transitionLog(ps, 0.9);
     const int32 skip[] = {transitionLog(ps, 0.02), transitionLog(ps, 0.004), transitionLog(ps, 0.001)};
     const int32 jump = transitionLog(ps, 1e-4);
     const int32 stop = transitionLog(ps, 1e-4);
+    const auto word = [&](qsizetype position) { return fsg_model_word_add(fsg, positionWord(spoken[position], 0).constData()); };
     QList<int32> wordIDs(n);
-    for (qsizetype i = 0; i < n; ++i)
-        wordIDs[i] = fsg_model_word_add(fsg, positionWord(spoken[i], 0).constData());
+    for (qsizetype k = 0; k < n; ++k)
+        wordIDs[k] = word(from + k);
     QList<qsizetype> lineStarts;
-    for (qsizetype i = from; i < n; ++i)
-        if (i == from || lineOf[i] != lineOf[i - 1])
-            lineStarts.append(i);
-    for (qsizetype i = from; i < n; ++i) {
-        for (qsizetype k = 0; k <= 3 && i + k < n; ++k)
-            fsg_model_trans_add(fsg, int32(i), int32(i + k + 1), k == 0 ? read : skip[k - 1], wordIDs[i + k]);
-        fsg_model_null_trans_add(fsg, int32(i), int32(n), stop);
+    for (qsizetype k = 0; k < n; ++k)
+        if (k == 0 || lineOf[from + k] != lineOf[from + k - 1])
+            lineStarts.append(k);
+    for (qsizetype k = 0; k < n; ++k) {
+        for (qsizetype j = 0; j <= 3 && k + j < n; ++j)
+            fsg_model_trans_add(fsg, int32(k), int32(k + j + 1), j == 0 ? read : skip[j - 1], wordIDs[k + j]);
+        fsg_model_null_trans_add(fsg, int32(k), int32(n), stop);
     }
     for (qsizetype a = 0; a < lineStarts.size(); ++a)
         for (qsizetype b = a + 2; b < lineStarts.size(); ++b)   // the next line start is reached by reading
             fsg_model_null_trans_add(fsg, int32(lineStarts[a]), int32(lineStarts[b]), jump);
+    for (qsizetype l = 0; l < landings.size(); ++l) {
+        const int32 first = int32(n + 1 + l * (landingWords + 1));
+        for (qsizetype a = 0; a < lineStarts.size(); ++a)
+            fsg_model_null_trans_add(fsg, int32(lineStarts[a]), first, jump);
+        int32 state = first;
+        for (qsizetype p = landings[l]; p < spoken.size() && p < landings[l] + landingWords && lineOf[p] == lineOf[landings[l]]; ++p, ++state)
+            fsg_model_trans_add(fsg, state, state + 1, read, word(p));
+        fsg_model_null_trans_add(fsg, state, int32(n), 0);   // the rest of the stretch is found again from there
+    }
     return fsg;
 }
 
-Decoder makeDecoder(const QString& modelDirectory, bool withLanguageModel, QString* error)
+// The end of the window for a stretch of speech starting at position `from`: room for `words` words,
+// rounded up to the end of a line, and one line more so that a skipped line can be jumped over.
+qsizetype windowEnd(const QList<int>& lineOf, qsizetype from, qsizetype words)
+{
+    const qsizetype n = lineOf.size();
+    qsizetype to = std::min(n, from + std::max<qsizetype>(1, words));
+    for (int extraLines = 0; extraLines < 2 && to < n; ++extraLines) {
+        const int line = lineOf[to - 1];
+        while (to < n && lineOf[to] == line)
+            ++to;
+        if (extraLines == 0 && to < n)
+            ++to;   // into the next line, which the second round completes
+    }
+    return to;
+}
+
+Decoder makeDecoder(const QString& modelDirectory, bool aligning, QString* error)
 {
     installSphinxLog();
     const QByteArray hmm = QFile::encodeName(PocketSphinxPass::acousticModelPath(modelDirectory));
     const QByteArray dict = QFile::encodeName(PocketSphinxPass::dictionaryPath(modelDirectory));
     const QByteArray lm = QFile::encodeName(PocketSphinxPass::languageModelPath(modelDirectory));
-    cmd_ln_t* config = withLanguageModel
+    // Aligning decodes freely only for its language check, which needs the words, not the best of
+    // them: one pass instead of two, and a tighter cap on the models searched per frame (the
+    // script network stays far below it). Free decoding keeps the decoder's defaults, for accuracy.
+    cmd_ln_t* config = aligning
                            ? cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
-                                         "-lm", lm.constData(), nullptr)
+                                         "-lm", lm.constData(), "-fwdflat", "no", "-maxhmmpf", "3000", nullptr)
                            : cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
-                                         nullptr);
+                                         "-lm", lm.constData(), nullptr);
     if (!config) {
         *error = QStringLiteral("configuration rejected");
         return nullptr;
@@ -479,7 +526,7 @@ PocketSphinxPass::Report PocketSphinxPass::run(const QString& modelDirectory, co
     const bool align = std::any_of(scriptLines.begin(), scriptLines.end(),
                                    [](const QString& l) { return !l.trimmed().isEmpty(); });
     QString error;
-    Decoder ps = makeDecoder(modelDirectory, true, &error);
+    Decoder ps = makeDecoder(modelDirectory, align, &error);
     if (!ps)
         return fail(engineFailedText(error));
     report01(0.05);
@@ -492,13 +539,16 @@ PocketSphinxPass::Report PocketSphinxPass::run(const QString& modelDirectory, co
         doneSamples += r.endSample - r.firstSample;
         report01((align ? 0.25 : 0.05) + (align ? 0.6 : 0.8) * double(doneSamples) / double(std::max<qint64>(1, speechSamples)));
     };
-    // The regions the language check looks at: those starting in the first stretch of speech.
-    QList<qsizetype> checked;
+    // What the language check of an aligned take listens to: the first stretch of speech, the last
+    // region cut short where the stretch ends (decoding freely is the slow part of aligning).
+    QList<SpeechRegions::Region> checked;
     {
-        qint64 seen = 0;
-        for (qsizetype i = 0; i < regions.size() && seen < qint64(languageCheckSeconds * sampleRate); ++i) {
-            checked.append(i);
-            seen += regions[i].endSample - regions[i].firstSample;
+        qint64 room = qint64(languageCheckSeconds * sampleRate);
+        for (qsizetype i = 0; i < regions.size() && room > 0; ++i) {
+            SpeechRegions::Region r = regions[i];
+            r.endSample = std::min(r.endSample, r.firstSample + room);
+            room -= r.endSample - r.firstSample;
+            checked.append(r);
         }
     }
 
@@ -506,11 +556,10 @@ PocketSphinxPass::Report PocketSphinxPass::run(const QString& modelDirectory, co
     if (align) {
         // What the free decoder hears at the start, before the script's words join the dictionary (the
         // language model would take them in as well).
-        for (qsizetype r : checked) {
+        for (const SpeechRegions::Region& region : checked) {
             if (cancelled)
                 return fail(ASRError::cancelled().description());
             QList<DecodedWord> decoded;
-            const SpeechRegions::Region& region = regions[r];
             if (!decodeRegion(ps.get(), samples.data() + region.firstSample, size_t(region.endSample - region.firstSample),
                               &decoded))
                 return fail(engineFailedText(QStringLiteral("decoding failed")));
@@ -550,22 +599,50 @@ PocketSphinxPass::Report PocketSphinxPass::run(const QString& modelDirectory, co
         QHash<qsizetype, Word> timed;   // script word index -> time
         qsizetype from = 0;             // network position reached so far
         for (qsizetype r = 0; r < regions.size() && from < spoken.size(); ++r) {
-            if (cancelled)
-                return fail(ASRError::cancelled().description());
-            if (!setNetwork(ps.get(), "script", scriptNetwork(ps.get(), spoken, lineOf, from)))
-                return fail(engineFailedText(QStringLiteral("the script network was refused")));
-            QList<DecodedWord> decoded;
             const SpeechRegions::Region& region = regions[r];
-            if (!decodeRegion(ps.get(), samples.data() + region.firstSample, size_t(region.endSample - region.firstSample),
-                              &decoded))
-                return fail(engineFailedText(QStringLiteral("decoding failed")));
-            const Timing timing{double(region.firstSample) / sampleRate};
-            for (const DecodedWord& d : decoded) {
-                const qsizetype index = positionOf(d.name);
-                if (index < 0)
+            qint64 first = region.firstSample;   // where the part still to decode begins
+            const double seconds = double(region.endSample - first) / sampleRate;
+            // Faster than anyone reads aloud, so the window rarely has to grow.
+            qsizetype room = std::max<qsizetype>(minWindowWords, qsizetype(std::ceil(seconds * windowWordsPerSecond)));
+            while (from < spoken.size()) {
+                if (cancelled)
+                    return fail(ASRError::cancelled().description());
+                const qsizetype to = windowEnd(lineOf, from, room);
+                if (!setNetwork(ps.get(), "script", scriptNetwork(ps.get(), spoken, lineOf, from, to)))
+                    return fail(engineFailedText(QStringLiteral("the script network was refused")));
+                QList<DecodedWord> decoded;
+                if (!decodeRegion(ps.get(), samples.data() + first, size_t(region.endSample - first), &decoded))
+                    return fail(engineFailedText(QStringLiteral("decoding failed")));
+                QList<std::pair<qsizetype, DecodedWord>> inWindow;   // (position, word)
+                qsizetype landed = -1;
+                int landedFrame = 0;
+                for (const DecodedWord& d : decoded) {
+                    const qsizetype index = positionOf(d.name);
+                    if (index < 0)
+                        continue;
+                    const qsizetype position = spoken.indexOf(index, from);
+                    if (position >= to) {
+                        landed = position;
+                        landedFrame = d.firstFrame;
+                        break;
+                    }
+                    inWindow.append({position, d});
+                }
+                // Read up to the window's edge: the stretch may go on past it, so again with a wider window.
+                if (landed < 0 && to < spoken.size() && !inWindow.isEmpty() && inWindow.last().first >= to - 3) {
+                    room *= 4;
                     continue;
-                timed.insert(index, timing.word(words[index].text, d));
-                from = std::max(from, spoken.indexOf(index) + 1);
+                }
+                const Timing timing{double(first) / sampleRate};
+                for (const auto& [position, d] : inWindow) {
+                    timed.insert(spoken[position], timing.word(words[spoken[position]].text, d));
+                    from = std::max(from, position + 1);
+                }
+                if (landed < 0)
+                    break;
+                // The speaker went on at a line after the window: the rest of the stretch from that line.
+                from = landed;
+                first += qint64(landedFrame) * SpeechRegions::frameSamples;
             }
             regionDone(region);
         }

@@ -35,7 +35,7 @@ public:
     // Below this share of the free decoder's words found in the script, an aligned take is refused.
     static constexpr double minScriptAgreement = 0.15;
     // The language check of an aligned take looks at this much speech from its start.
-    static constexpr double languageCheckSeconds = 10.0;
+    static constexpr double languageCheckSeconds = 5.0;
 
     static Report run(const QString& modelDirectory, const QString& audioPath, const QStringList& scriptLines,
                       const std::function<void(double)>& progress, const std::atomic<bool>& cancelled);

@@ -260,6 +260,54 @@ private slots:
         qInfo("worst onset error %.0f ms over %d words", 1000 * worst, compared);
     }
 
+    // A speaker who leaves out a long passage is found again where they went on, far past the lines
+    // the recognizer expected next: the lines read get their own words, at espeak-ng's times.
+    void longPassageLeftOut()
+    {
+        const QStringList lines{
+            QStringLiteral("Good morning, and thank you for joining us on this short tour."),
+            QStringLiteral("Before we start, let me explain why we built the studio."),
+            QStringLiteral("Most people who film themselves at home write a few notes."),
+            QStringLiteral("That works for a while, but the videos get longer and longer."),
+            QStringLiteral("A written script keeps you on track when you read it naturally."),
+            QStringLiteral("Reading from paper makes your eyes drop away from the camera."),
+            QStringLiteral("So the lines sit in a small window right below the lens."),
+            QStringLiteral("You read a line, look up, and the next one is waiting."),
+            QStringLiteral("When you rehearse, the program learns how fast you speak."),
+            QStringLiteral("Some people pause after every sentence, others barely stop."),
+            QStringLiteral("Everything stays on your own computer and nothing is sent."),
+            QStringLiteral("Thank you for watching, and see you next time."),
+        };
+        const QList<int> read{0, 1, 9, 10, 11};
+        QStringList spokenLines;
+        for (int i : read)
+            spokenLines << lines[i];
+        const QString text = spokenLines.join(QLatin1Char('\n'));
+        const EspeakSpeech::Result speech = speak(text);
+        QVERIFY(!speech.words.isEmpty());
+        PocketSphinxTranscriber t;
+        const Run run = transcribeAndWait(t, speech.wavPath, lines);
+        QVERIFY2(!run.outcome.errorDescription, qPrintable(run.outcome.errorDescription.value_or(QString())));
+        verifyOrdered(run.outcome.segments);
+        QCOMPARE(run.outcome.segments.size(), read.size());
+        qsizetype at = 0;
+        for (qsizetype k = 0; k < read.size(); ++k) {
+            const Segment& s = run.outcome.segments[k];
+            const QStringList own = lines[read[k]].split(QLatin1Char(' '));
+            QVERIFY2(s.words->size() >= own.size() * 3 / 4, qPrintable(s.text));
+            for (const Word& w : *s.words)
+                QVERIFY2(own.contains(w.text), qPrintable(w.text + QStringLiteral(" in ") + lines[read[k]]));
+            // The line's first word begins where espeak-ng began the line.
+            const auto onset = std::find_if(speech.words.begin(), speech.words.end(),
+                                            [&](const EspeakSpeech::WordOnset& w) { return w.position >= at; });
+            QVERIFY(onset != speech.words.end());
+            if (s.words->first().text == own.first())
+                QVERIFY2(std::abs(s.words->first().startTime - onset->startSeconds) <= 0.150,
+                         qPrintable(QStringLiteral("%1: %2 s, espeak %3 s").arg(s.text).arg(s.words->first().startTime).arg(onset->startSeconds)));
+            at += spokenLines[k].size() + 1;
+        }
+    }
+
     // Without a script: one sentence per pause. Accuracy is the LibriVox test's business: the klatt
     // voice's noise source differs on every synthesis and free decoding of it varies (a third to a
     // half of the words wrong), so this only asks that most of the speech was heard as words.

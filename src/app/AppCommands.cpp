@@ -3,6 +3,7 @@
 #include "app/CaptionCommands.h"
 #include "app/CommandSet.h"
 #include "app/PaceCommands.h"
+#include "app/MirrorScreenCommands.h"
 #include "app/VedudedApp.h"
 #include "app/VedudedContentView.h"
 
@@ -70,5 +71,6 @@ void bindAppCommands(CommandSet& commands, VedudedApp& app)
     // <<< presentation
     // >>> rig
     bindPaceCommands(commands, [weak] { return weak ? weak->contentView() : nullptr; });
+    bindMirrorScreenCommands(commands, app);
     // <<< rig
 }

@@ -1,5 +1,6 @@
 #include "app/BreathingDot.h"
 
+#include "app/MirrorHost.h"
 #include "app/RoundedBar.h"
 
 #include <QWindow>
@@ -39,7 +40,7 @@ bool BreathingDot::dotCanBeSeen() const
 {
     if (!m_dot || !m_dot->isVisible())
         return false;
-    const QWidget* top = m_dot->window();
+    const QWidget* top = MirrorHost::shownWindow(m_dot);
     if (top->isMinimized())
         return false;
     const QWindow* handle = top->windowHandle();

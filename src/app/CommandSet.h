@@ -91,5 +91,9 @@ inline const QString openDataFolder = QStringLiteral("openDataFolder");
 inline const QString playAtPace = QStringLiteral("playAtPace");   // the script's lines at the set pace, no take
 inline const QString speedUp = QStringLiteral("speedUp");         // while playing: a faster pace or take
 inline const QString slowDown = QStringLiteral("slowDown");
+inline const QString mirrorHorizontal = QStringLiteral("mirrorHorizontal");   // turns the flip on or off
+inline const QString mirrorVertical = QStringLiteral("mirrorVertical");
+// Full screen on the remembered screen (else the window's), or back to the window when already there.
+inline const QString presentOn = QStringLiteral("presentOn");
 // <<< rig
 } // namespace Command

@@ -1,6 +1,7 @@
 #include "app/MainMenu.h"
 
 #include "app/CommandSet.h"
+#include "app/MirrorScreenCommands.h"
 #include "app/VedudedApp.h"
 #include "l10n/L10n.h"
 
@@ -115,6 +116,7 @@ void MainMenu::rebuild()
     viewMenu->addSeparator();
     // <<< rig
     addItem(viewMenu, L(L10nKey::menuShowDataFolder), {}, Command::openDataFolder);
+    addMirrorScreenItems(viewMenu, m_app);
 
     m_menus = {appMenu, fileMenu, viewMenu};
 

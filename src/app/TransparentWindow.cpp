@@ -1,5 +1,7 @@
 #include "app/TransparentWindow.h"
 
+#include "app/MirrorHost.h"
+
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -51,6 +53,15 @@ void TransparentWindow::setContentView(QWidget* view)
 {
     if (view == m_content)
         return;
+    if (m_mirror) {
+        // The old view leaves the mirror; the new one is mirrored in its place.
+        if (QWidget* old = m_mirror->takePanel())
+            old->setParent(nullptr);
+        m_content = view;
+        if (view)
+            m_mirror->setPanel(view);
+        return;
+    }
     if (m_content) {
         layout()->removeWidget(m_content);
         m_content->setParent(nullptr);
@@ -61,6 +72,38 @@ void TransparentWindow::setContentView(QWidget* view)
         layout()->addWidget(view);
         view->show();
     }
+}
+
+void TransparentWindow::setMirrored(bool horizontal, bool vertical)
+{
+    if (!horizontal && !vertical) {
+        if (!m_mirror)
+            return;
+        const bool hadFocus = m_mirror->hasFocus();
+        QWidget* view = m_mirror->takePanel();
+        layout()->removeWidget(m_mirror);
+        delete m_mirror;
+        m_mirror = nullptr;
+        if (view) {
+            view->setParent(this);
+            layout()->addWidget(view);
+            view->show();
+            if (hadFocus || isActiveWindow())
+                view->setFocus();
+        }
+        return;
+    }
+    if (!m_mirror) {
+        m_mirror = new MirrorHost(this);
+        if (m_content) {
+            layout()->removeWidget(m_content);
+            m_mirror->setPanel(m_content);
+        }
+        layout()->addWidget(m_mirror);
+        m_mirror->show();
+        m_mirror->setFocus();
+    }
+    m_mirror->setMirrored(horizontal, vertical);
 }
 
 Qt::Edges TransparentWindow::edgesAt(const QSize& size, const QPoint& pos, int margin)

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 
+class MirrorHost;
 class QWindow;
 
 // The borderless, translucent prompt window that floats above ordinary windows. Its content (the
@@ -21,6 +22,11 @@ public:
 
     void setContentView(QWidget* view);
     QWidget* contentView() const { return m_content; }
+
+    // Shows the content view flipped (beam-splitter glass); both false shows it as it is. The view stays
+    // the same object, only embedded in a mirror while one is on.
+    void setMirrored(bool horizontal, bool vertical);
+    MirrorHost* mirrorHost() const { return m_mirror; }
 
     // Always true: the window takes keys and is the main window of the program.
     bool canBecomeKey() const { return true; }
@@ -44,6 +50,7 @@ private:
     void watchNativeWindow();
 
     QWidget* m_content = nullptr;
+    MirrorHost* m_mirror = nullptr;
     QWindow* m_watched = nullptr;
     bool m_edgeCursor = false;
 };

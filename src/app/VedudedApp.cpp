@@ -6,6 +6,7 @@
 #include "app/CommandSet.h"
 #include "app/GlobalShortcutControl.h"
 #include "app/MainMenu.h"
+#include "app/MirrorScreenCommands.h"
 #include "app/RemoteControl.h"
 #include "app/TransparentWindow.h"
 #include "app/VedudedContentView.h"
@@ -174,6 +175,7 @@ void VedudedApp::showMainWindow()
     window->raise();
     window->activateWindow();
     applyOverlayStacking(window);
+    setUpMirrorAndScreen(window, m_contentView);
     new CaptureNotice(m_contentView);
 
     setupMenu();
@@ -230,6 +232,8 @@ std::function<void()> VedudedApp::preferencesChangeHandler()
             weak->m_contentView->applySettings();
         if (weak && weak->m_window)
             weak->m_window->setWindowOpacity(UserSettings::shared().opacity());
+        if (weak)
+            applyMirrorSettings(weak->m_window);
         const bool allow = UserSettings::shared().allowScreenCapture();
         // Only a changed wish goes to the window system: under KWin each request loads a script.
         const bool changed = CaptureExclusion::shared().state().excluded == allow;

@@ -183,6 +183,8 @@ public:
     std::function<SoundInputProblem()> probeSoundInput;
     // Opens the preferences on the speech recognition tab (the notice shown when no recognizer can take a take).
     std::function<void()> presentSpeechPreferences;
+    // Escape found nothing of the view's to cancel (ready, error); default: nothing more happens.
+    std::function<void()> onNothingToCancel;
 
     // --- read access for tests and the app shell ------------------------------------------------
     QLabel* lineLabel(int slot) const;   // 0 pastTop, 1 past, 2 current, 3 next, 4 nextNext

@@ -33,6 +33,9 @@ void VedudedContentView::cancel()
         return;
     case AppStage::Kind::ready:
     case AppStage::Kind::error:
+        // Nothing of the view's own to cancel: the window may have something (leaving full screen).
+        if (onNothingToCancel)
+            onNothingToCancel();
         return;
     }
 }

@@ -1,6 +1,7 @@
 // Keys of the main view and its toolbar.
 #include "app/VedudedContentView.h"
 
+#include "app/MirrorHost.h"
 #include "app/PhysicalKey.h"
 #include "app/ViewCommands.h"
 #include "app/VedudedApp.h"
@@ -73,8 +74,9 @@ void VedudedContentView::toolCaptureTapped()
 {
     const bool allowed = !UserSettings::shared().allowScreenCapture();
     UserSettings::shared().setAllowScreenCapture(allowed);
-    if (window() != this)
-        VedudedApp::applyCaptureRule(window(), allowed);
+    // Inside a mirror, window() is the embedded panel itself; the rule belongs to the shown window.
+    if (QWidget* shown = MirrorHost::shownWindow(this); shown != this)
+        VedudedApp::applyCaptureRule(shown, allowed);
     updateCaptureButton();
     logInfo(QStringLiteral("[capture] protection wanted from the toolbar: ") + (allowed ? QStringLiteral("off") : QStringLiteral("on")));
 }

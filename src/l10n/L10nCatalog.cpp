@@ -333,6 +333,16 @@ L10nCatalog::Map build()
         {Language::zh, L10nKey::prefsCountdown, u"开始前倒计时"_s},
         {Language::zh, L10nKey::prefsCountdownOff, u"关闭"_s},
         {Language::zh, L10nKey::prefsCountdownSeconds, u"%d 秒"_s},
+        {Language::zh, L10nKey::menuMirrorHorizontal, u"左右镜像"_s},
+        {Language::zh, L10nKey::menuMirrorVertical, u"上下镜像"_s},
+        {Language::zh, L10nKey::menuPresentOn, u"全屏显示在"_s},
+        {Language::zh, L10nKey::menuPresentScreen, u"%@（%d × %d）"_s},
+        {Language::zh, L10nKey::prefsMirrorTitle, u"镜像"_s},
+        {Language::zh, L10nKey::prefsMirrorHint, u"给分光镜提词器用：文字经玻璃反射后正着读"_s},
+        {Language::zh, L10nKey::prefsMirrorHorizontal, u"左右"_s},
+        {Language::zh, L10nKey::prefsMirrorVertical, u"上下"_s},
+        {Language::zh, L10nKey::noticePresentScreenGone, u"找不到屏幕 %@，提词器先显示在窗口里"_s},
+        {Language::zh, L10nKey::menuFullScreen, u"全屏"_s},
         // <<< rig
         // >>> performance: performance
         // <<< performance
@@ -650,6 +660,16 @@ L10nCatalog::Map build()
         {Language::en, L10nKey::prefsCountdown, u"Countdown"_s},
         {Language::en, L10nKey::prefsCountdownOff, u"Off"_s},
         {Language::en, L10nKey::prefsCountdownSeconds, u"%d seconds"_s},
+        {Language::en, L10nKey::menuMirrorHorizontal, u"Mirror Left to Right"_s},
+        {Language::en, L10nKey::menuMirrorVertical, u"Mirror Upside Down"_s},
+        {Language::en, L10nKey::menuPresentOn, u"Present On"_s},
+        {Language::en, L10nKey::menuPresentScreen, u"%@ (%d × %d)"_s},
+        {Language::en, L10nKey::prefsMirrorTitle, u"Mirror"_s},
+        {Language::en, L10nKey::prefsMirrorHint, u"For beam-splitter glass: the text reads the right way round in the reflection"_s},
+        {Language::en, L10nKey::prefsMirrorHorizontal, u"Left to right"_s},
+        {Language::en, L10nKey::prefsMirrorVertical, u"Upside down"_s},
+        {Language::en, L10nKey::noticePresentScreenGone, u"Screen %@ is not connected, so the prompter is shown in its window"_s},
+        {Language::en, L10nKey::menuFullScreen, u"Full Screen"_s},
         // <<< rig
         // >>> performance: performance
         // <<< performance
@@ -967,6 +987,16 @@ L10nCatalog::Map build()
         {Language::ja, L10nKey::prefsCountdown, u"カウントダウン"_s},
         {Language::ja, L10nKey::prefsCountdownOff, u"オフ"_s},
         {Language::ja, L10nKey::prefsCountdownSeconds, u"%d 秒"_s},
+        {Language::ja, L10nKey::menuMirrorHorizontal, u"左右反転"_s},
+        {Language::ja, L10nKey::menuMirrorVertical, u"上下反転"_s},
+        {Language::ja, L10nKey::menuPresentOn, u"全画面表示先"_s},
+        {Language::ja, L10nKey::menuPresentScreen, u"%@（%d × %d）"_s},
+        {Language::ja, L10nKey::prefsMirrorTitle, u"反転表示"_s},
+        {Language::ja, L10nKey::prefsMirrorHint, u"ハーフミラー式プロンプター用：映り込みで正しく読めます"_s},
+        {Language::ja, L10nKey::prefsMirrorHorizontal, u"左右"_s},
+        {Language::ja, L10nKey::prefsMirrorVertical, u"上下"_s},
+        {Language::ja, L10nKey::noticePresentScreenGone, u"画面 %@ が見つからないため、ウィンドウで表示しています"_s},
+        {Language::ja, L10nKey::menuFullScreen, u"全画面表示"_s},
         // <<< rig
         // >>> performance: performance
         // <<< performance

@@ -320,6 +320,16 @@ constexpr const char* kRawValues[] = {
     "prefsCountdown",
     "prefsCountdownOff",
     "prefsCountdownSeconds",
+    "menuMirrorHorizontal",
+    "menuMirrorVertical",
+    "menuPresentOn",
+    "menuPresentScreen",
+    "prefsMirrorTitle",
+    "prefsMirrorHint",
+    "prefsMirrorHorizontal",
+    "prefsMirrorVertical",
+    "noticePresentScreenGone",
+    "menuFullScreen",
     // <<< rig
     // >>> performance: performance
     // <<< performance

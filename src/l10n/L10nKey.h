@@ -320,6 +320,16 @@ enum class L10nKey {
     prefsCountdown,
     prefsCountdownOff,
     prefsCountdownSeconds,
+    menuMirrorHorizontal,
+    menuMirrorVertical,
+    menuPresentOn,
+    menuPresentScreen,
+    prefsMirrorTitle,
+    prefsMirrorHint,
+    prefsMirrorHorizontal,
+    prefsMirrorVertical,
+    noticePresentScreenGone,
+    menuFullScreen,
     // <<< rig
     // >>> performance: performance
     // <<< performance

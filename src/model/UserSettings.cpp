@@ -53,6 +53,9 @@ constexpr auto remoteAddress = QLatin1StringView("remote.address");
 constexpr auto paceWordsPerMinute = QLatin1StringView("paceWordsPerMinute");
 constexpr auto paceCharactersPerMinute = QLatin1StringView("paceCharactersPerMinute");
 constexpr auto countdownSeconds = QLatin1StringView("countdownSeconds");
+constexpr auto mirrorHorizontal = QLatin1StringView("mirrorHorizontal");
+constexpr auto mirrorVertical = QLatin1StringView("mirrorVertical");
+constexpr auto presentScreen = QLatin1StringView("presentScreen");
 // <<< rig
 // >>> performance
 // <<< performance
@@ -491,6 +494,36 @@ int UserSettings::countdownSeconds() const
 void UserSettings::setCountdownSeconds(int seconds)
 {
     store(Key::countdownSeconds, countdownChoices().contains(seconds) ? seconds : 0);
+}
+
+bool UserSettings::mirrorHorizontal() const
+{
+    return boolOf(stored(Key::mirrorHorizontal));
+}
+
+void UserSettings::setMirrorHorizontal(bool value)
+{
+    store(Key::mirrorHorizontal, value);
+}
+
+bool UserSettings::mirrorVertical() const
+{
+    return boolOf(stored(Key::mirrorVertical));
+}
+
+void UserSettings::setMirrorVertical(bool value)
+{
+    store(Key::mirrorVertical, value);
+}
+
+QString UserSettings::presentScreen() const
+{
+    return stored(Key::presentScreen).toString();
+}
+
+void UserSettings::setPresentScreen(const QString& screenName)
+{
+    store(Key::presentScreen, screenName);
 }
 // <<< rig
 // >>> performance

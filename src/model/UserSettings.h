@@ -95,6 +95,15 @@ public:
     int countdownSeconds() const;
     void setCountdownSeconds(int seconds);
     static QList<int> countdownChoices();   // 0, 3, 5, 10
+    // The prompt panel drawn flipped left-right / upside down, for beam-splitter glass (default off).
+    bool mirrorHorizontal() const;
+    void setMirrorHorizontal(bool value);
+    bool mirrorVertical() const;
+    void setMirrorVertical(bool value);
+    // The screen (QScreen::name) the prompt window was last presented on full-screen; empty when it
+    // was last shown as a window. Kept when that screen is missing, so it is used again once it is back.
+    QString presentScreen() const;
+    void setPresentScreen(const QString& screenName);
     // <<< rig
     // >>> performance
     // <<< performance

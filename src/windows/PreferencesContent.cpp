@@ -398,6 +398,7 @@ QWidget* PreferencesContent::buildAppearanceTab()
                                    &PreferencesContent::opacityChanged), 0, Qt::AlignLeft);
     stack->addWidget(makeRow(L10nKey::prefsAccentColor, colorPopup), 0, Qt::AlignLeft);
     stack->addWidget(buildCountdownRow(), 0, Qt::AlignLeft);
+    stack->addWidget(buildMirrorRow(), 0, Qt::AlignLeft);
 
     auto* captureRow = new QWidget;
     captureRow->setFixedWidth(rowWidth);
@@ -589,6 +590,7 @@ void PreferencesContent::loadValues()
         const QSignalBlocker b6(asrEnginePopup);
         asrEnginePopup->setCurrentIndex(int(settings.asrEngine()));
     }
+    loadMirrorValues();
 
     const ASRCredentials::Resolved resolved = ASRCredentials::resolve();
     m_asrSource = resolved.source;

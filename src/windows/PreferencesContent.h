@@ -46,6 +46,8 @@ public:
     PreferencesSlider* opacitySlider = nullptr;
     QComboBox* colorPopup = nullptr;
     PreferencesSwitch* screenCaptureSwitch = nullptr;
+    PreferencesSwitch* mirrorHorizontalSwitch = nullptr;   // PreferencesContentMirror.cpp
+    PreferencesSwitch* mirrorVerticalSwitch = nullptr;
     QComboBox* asrEnginePopup = nullptr;     // auto / cloud service / on this computer
     QLabel* asrSourceLabel = nullptr;
     QLineEdit* asrAppIdField = nullptr;
@@ -111,6 +113,7 @@ public slots:
     void newRemoteLink();
     void showRemoteState();
     void countdownChanged();
+    void mirrorChanged();
 
 private:
     void setupUI();
@@ -119,6 +122,8 @@ private:
     QWidget* buildDataTab();
     QWidget* buildControlTab();
     QWidget* buildCountdownRow();
+    QWidget* buildMirrorRow();
+    void loadMirrorValues();
     void loadValues();
     QWidget* makeRow(L10nKey title, QWidget* control);
     QWidget* makeSliderRow(L10nKey title, PreferencesSlider* slider, QLabel* valueLabel, double min, double max,

@@ -22,6 +22,9 @@ const QMargins assumedFrame(2, 30, 2, 2);
 
 bool isPlacedKind(const QWidget* w)
 {
+    // A window drawn inside another (the mirrored prompt panel) is never on the screen by itself.
+    if (w->testAttribute(Qt::WA_DontShowOnScreen))
+        return false;
     switch (w->windowType()) {
     case Qt::Window:
     case Qt::Dialog:

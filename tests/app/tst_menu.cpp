@@ -134,6 +134,10 @@ void TestMenu::itemsKeepTheirShortcutsAcrossRebuilds()
         QKeySequence(Qt::CTRL | Qt::Key_Minus),      // Smaller Font
         QKeySequence(),                              // Play at a Pace (P is the view's own key)
         QKeySequence(),                              // Show Data Folder
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H),   // Mirror Left to Right
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),   // Mirror Upside Down
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),   // Full Screen
+        QKeySequence(),                                   // Present On (the screens)
     };
     const QList<QAction*> items = m_app->menu()->itemActions();
     QCOMPARE(items.size(), expected.size());

@@ -145,6 +145,7 @@ void TestL10nCatalog::placeholdersAgreeAcrossLanguages()
     // <<< presentation
     // >>> rig
     expected << u"paceWordsValue"_s << u"paceCharactersValue"_s << u"takeSpeedValue"_s << u"prefsCountdownSeconds"_s;
+    expected << u"menuPresentScreen"_s << u"noticePresentScreenGone"_s;
     // <<< rig
     // >>> errors
     expected << u"asrServiceRefused"_s;

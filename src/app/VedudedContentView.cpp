@@ -4,6 +4,7 @@
 #include "app/FadeWidget.h"
 #include "app/MirrorHost.h"
 #include "app/RoundedBar.h"
+#include "app/SaveFailureNotice.h"
 #include "app/TintedLabel.h"
 #include "app/VedudedApp.h"
 #include "l10n/L10n.h"
@@ -166,6 +167,8 @@ void VedudedContentView::wireUp()
         self->m_playFromStart = true;
         self->setStage(AppStage::ready());
     };
+    // A script the store could not write is named in the notice line.
+    new SaveFailureNotice(this);
 }
 
 void VedudedContentView::setCurrentScript(const Script& script)

@@ -130,6 +130,8 @@ constexpr const char* kRawValues[] = {
     "prefsOpenRecordings",
     "prefsOpenLog",
     // >>> robustness: full disk, time-outs, retrying a take
+    "scriptNotSaved",
+    "scriptsNotSaved",
     // <<< robustness
     // >>> asrfaults
     "alertTryAgain",

@@ -130,6 +130,8 @@ enum class L10nKey {
     prefsOpenRecordings,
     prefsOpenLog,
     // >>> robustness: full disk, time-outs, retrying a take
+    scriptNotSaved,
+    scriptsNotSaved,
     // <<< robustness
     // >>> asrfaults
     alertTryAgain,

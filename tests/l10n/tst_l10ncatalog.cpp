@@ -150,6 +150,9 @@ void TestL10nCatalog::placeholdersAgreeAcrossLanguages()
     // >>> errors
     expected << u"asrServiceRefused"_s;
     // <<< errors
+    // >>> robustness
+    expected << u"scriptNotSaved"_s << u"scriptsNotSaved"_s;
+    // <<< robustness
     QCOMPARE(withPlaceholders, expected);
 }
 

@@ -117,6 +117,16 @@ void MainMenu::rebuild()
     // <<< rig
     addItem(viewMenu, L(L10nKey::menuShowDataFolder), {}, Command::openDataFolder);
     addMirrorScreenItems(viewMenu, m_app);
+    // >>> robustness
+    viewMenu->addSeparator();
+    QAction* retry = addItem(viewMenu, L(L10nKey::menuRetryLastTake), {}, Command::retryLastTake);
+    // Whether a kept take can be tried again changes with every stage, so the item asks when its menu opens.
+    auto updateRetry = [retry, app = QPointer<VedudedApp>(m_app)] {
+        retry->setEnabled(app && app->commands().isEnabled(Command::retryLastTake));
+    };
+    updateRetry();
+    connect(viewMenu, &QMenu::aboutToShow, retry, updateRetry);
+    // <<< robustness
 
     m_menus = {appMenu, fileMenu, viewMenu};
 

@@ -1,5 +1,6 @@
 // Escape during an alignment, and trying the recognition again on the same recording.
 #include "app/CommandSet.h"
+#include "app/MainMenu.h"
 #include "app/VedudedApp.h"
 #include "app/VedudedContentView.h"
 #include "l10n/L10n.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
@@ -127,6 +129,7 @@ private slots:
     void failedAlignmentOffersToTryAgain();
     void retryAfterACancel();
     void retryWhenTheTakeIsGone();
+    void menuItemFollowsTheKeptTake();
     void realRetryBox();
 };
 
@@ -290,6 +293,49 @@ void TestContentViewCancel::retryWhenTheTakeIsGone()
         QCOMPARE(h.v()->stage().kind, AppStage::Kind::ready);
         QVERIFY(!h.v()->canRetryLastTake());
     }
+}
+
+// The Rhythm menu's item is live only while a kept take can be tried again; it asks each time the menu opens.
+void TestContentViewCancel::menuItemFollowsTheKeptTake()
+{
+    L10n::shared().setLanguage(Language::en);
+    const Script original(QStringLiteral("Kept"), {QStringLiteral("hello")});
+    setStore({original});
+    UserSettings::shared().setHasSeenWelcome(true);
+    VedudedApp app;
+    app.terminate = [] {};
+    app.microphonePermissionStatus = [] { return QStringLiteral("未询问"); };
+    app.requestMicrophonePermission = [](std::function<void(bool)> done) { done(true); };
+    app.applicationDidFinishLaunching();
+    VedudedContentView* view = app.contentView();
+    QVERIFY(view && app.menu());
+    Harness h(original, view);
+
+    auto openedItem = [&app]() -> QAction* {
+        for (QMenu* menu : app.menu()->menus()) {
+            for (QAction* a : menu->actions()) {
+                if (a->text() == L(L10nKey::menuRetryLastTake)) {
+                    menu->popup(QPoint(0, 0));
+                    menu->hide();
+                    return a;
+                }
+            }
+        }
+        return nullptr;
+    };
+    QAction* item = openedItem();
+    QVERIFY(item);
+    QVERIFY(!item->isEnabled());
+
+    QVERIFY(h.finishTake(view));
+    QVERIFY(!openedItem()->isEnabled());   // aligning
+    view->cancel();
+    item = openedItem();
+    QVERIFY(item->isEnabled());
+    item->trigger();
+    QVERIFY(h.waitForPass(2));
+    QCOMPARE(h.client->audioURLs.last(), h.takeURL);
+    QVERIFY(!openedItem()->isEnabled());
 }
 
 // The real box: OK and Try Again; Try Again starts a second pass.

@@ -138,6 +138,7 @@ void TestMenu::itemsKeepTheirShortcutsAcrossRebuilds()
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),   // Mirror Upside Down
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),   // Full Screen
         QKeySequence(),                                   // Present On (the screens)
+        QKeySequence(),                              // Recognize Last Take Again
     };
     const QList<QAction*> items = m_app->menu()->itemActions();
     QCOMPARE(items.size(), expected.size());

@@ -143,7 +143,7 @@ L10nCatalog::Map build()
         {Language::zh, L10nKey::prefsOpenRecordings, u"打开录音目录"_s},
         {Language::zh, L10nKey::prefsOpenLog, u"打开日志文件"_s},
         // >>> robustness: full disk, time-outs, retrying a take
-        {Language::zh, L10nKey::scriptNotSaved, u"稿件「%@」没能保存到磁盘"_s},
+        {Language::zh, L10nKey::scriptNotSaved, u"「%@」没能保存到磁盘"_s},
         {Language::zh, L10nKey::scriptsNotSaved, u"有 %d 份稿件没能保存到磁盘"_s},
         // <<< robustness
         // >>> asrfaults
@@ -472,7 +472,7 @@ L10nCatalog::Map build()
         {Language::en, L10nKey::prefsOpenRecordings, u"Open Recordings Folder"_s},
         {Language::en, L10nKey::prefsOpenLog, u"Open Log File"_s},
         // >>> robustness: full disk, time-outs, retrying a take
-        {Language::en, L10nKey::scriptNotSaved, u"Couldn't save the script “%@” to disk"_s},
+        {Language::en, L10nKey::scriptNotSaved, u"Couldn't save “%@” to disk"_s},
         {Language::en, L10nKey::scriptsNotSaved, u"Couldn't save %d scripts to disk"_s},
         // <<< robustness
         // >>> asrfaults
@@ -801,8 +801,8 @@ L10nCatalog::Map build()
         {Language::ja, L10nKey::prefsOpenRecordings, u"録音フォルダを開く"_s},
         {Language::ja, L10nKey::prefsOpenLog, u"ログファイルを開く"_s},
         // >>> robustness: full disk, time-outs, retrying a take
-        {Language::ja, L10nKey::scriptNotSaved, u"原稿「%@」をディスクに保存できませんでした"_s},
-        {Language::ja, L10nKey::scriptsNotSaved, u"%d 件の原稿をディスクに保存できませんでした"_s},
+        {Language::ja, L10nKey::scriptNotSaved, u"「%@」を保存できませんでした"_s},
+        {Language::ja, L10nKey::scriptsNotSaved, u"%d 件の原稿を保存できませんでした"_s},
         // <<< robustness
         // >>> asrfaults
         {Language::ja, L10nKey::alertTryAgain, u"もう一度試す"_s},

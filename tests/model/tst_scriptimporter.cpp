@@ -58,7 +58,8 @@ private slots:
         write(QStringLiteral("gb18030.txt"),
               QByteArray::fromHex("b5dad2bbd0d0d6d0cec40a0ab5dab6fed0d0a3bab8e5bcfe"));
         write(QStringLiteral("invalid.txt"), QByteArray("abc \xC3\x28 def \xFF\xFE\xFD"));
-        write(QStringLiteral("binary.txt"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24));
+        // A PNG's signature and the start of its header chunk.
+        write(QStringLiteral("binary.txt"), QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000010"));
         write(QStringLiteral("empty.txt"), QByteArray("\n \n\t\n"));
         write(QStringLiteral("invalid.vtt"), QByteArray("WEBVTT\n\n00:01.000 --> 00:02.000\n\xB5\xDA\n"));
         write(QStringLiteral("notes.md"),

@@ -184,6 +184,9 @@ L10nCatalog::Map build()
         {Language::zh, L10nKey::prefsAsrAudioStaysLocal, u"录音就在%@上转写，不会发送出去"_s},
         {Language::zh, L10nKey::noticeCaptureUnavailable, u"当前桌面无法让提词窗口躲开录屏"_s},
         {Language::zh, L10nKey::prefsAsrHostUnusable, u"asr.host 设置不是有效的主机名，录音不会被发送"_s},
+        {Language::zh, L10nKey::micStatusDeniedPlain, u"如果显示「已拒绝」，说明系统没有向本程序提供麦克风：请接上麦克风，再到系统的声音设置里确认它是输入设备且没有静音。"_s},
+        {Language::zh, L10nKey::micStatusNotAskedPlain, u"这里没有需要请求的权限：只要系统提供麦克风，本程序就能录音。"_s},
+        {Language::zh, L10nKey::micStatusRequestPermPlain, u"重新检查"_s},
         // <<< capture
         // >>> scriptalign: script-aware alignment and choosing a recognizer
         {Language::zh, L10nKey::asrChineseNeedsCloud, u"识别中文需要云端语音识别服务。请在「偏好设置 → 语音识别」中填入 App ID 和 Access Token。"_s},
@@ -513,6 +516,9 @@ L10nCatalog::Map build()
         {Language::en, L10nKey::prefsAsrAudioStaysLocal, u"Takes are transcribed on %@ and not sent anywhere"_s},
         {Language::en, L10nKey::noticeCaptureUnavailable, u"This desktop can't hide the prompt from recordings"_s},
         {Language::en, L10nKey::prefsAsrHostUnusable, u"The asr.host setting is not a valid host, so no take is sent"_s},
+        {Language::en, L10nKey::micStatusDeniedPlain, u"If denied, the system offers this program no microphone: connect one, then check in the system’s sound settings that it is the input device and is not muted."_s},
+        {Language::en, L10nKey::micStatusNotAskedPlain, u"There is no permission to ask for here: the program records whenever the system offers a microphone."_s},
+        {Language::en, L10nKey::micStatusRequestPermPlain, u"Check Again"_s},
         // <<< capture
         // >>> scriptalign: script-aware alignment and choosing a recognizer
         {Language::en, L10nKey::asrChineseNeedsCloud, u"Recognizing Chinese needs the cloud service. Add an App ID and Access Token in Preferences → Speech Recognition."_s},
@@ -842,6 +848,9 @@ L10nCatalog::Map build()
         {Language::ja, L10nKey::prefsAsrAudioStaysLocal, u"テイクは%@で文字起こしされ、どこにも送信されません"_s},
         {Language::ja, L10nKey::noticeCaptureUnavailable, u"このデスクトップでは録画からプロンプトを隠せません"_s},
         {Language::ja, L10nKey::prefsAsrHostUnusable, u"asr.host の設定が有効なホストではないため、テイクは送信されません"_s},
+        {Language::ja, L10nKey::micStatusDeniedPlain, u"拒否されている場合、システムがこのアプリにマイクを提供していません。マイクを接続し、システムのサウンド設定で入力デバイスになっていて、ミュートされていないことを確認してください。"_s},
+        {Language::ja, L10nKey::micStatusNotAskedPlain, u"ここで要求する権限はありません。システムがマイクを提供していれば、このアプリは録音できます。"_s},
+        {Language::ja, L10nKey::micStatusRequestPermPlain, u"再確認"_s},
         // <<< capture
         // >>> scriptalign: script-aware alignment and choosing a recognizer
         {Language::ja, L10nKey::asrChineseNeedsCloud, u"中国語の認識にはクラウドサービスが必要です。「環境設定 → 音声認識」で App ID と Access Token を入力してください。"_s},

@@ -171,6 +171,9 @@ constexpr const char* kRawValues[] = {
     "prefsAsrAudioStaysLocal",
     "noticeCaptureUnavailable",
     "prefsAsrHostUnusable",
+    "micStatusDeniedPlain",
+    "micStatusNotAskedPlain",
+    "micStatusRequestPermPlain",
     // <<< capture
     // >>> scriptalign: script-aware alignment and choosing a recognizer
     "asrChineseNeedsCloud",

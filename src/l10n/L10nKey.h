@@ -171,6 +171,9 @@ enum class L10nKey {
     prefsAsrAudioStaysLocal,
     noticeCaptureUnavailable,
     prefsAsrHostUnusable,
+    micStatusDeniedPlain,
+    micStatusNotAskedPlain,
+    micStatusRequestPermPlain,
     // <<< capture
     // >>> scriptalign: script-aware alignment and choosing a recognizer
     asrChineseNeedsCloud,

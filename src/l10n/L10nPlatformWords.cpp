@@ -9,6 +9,11 @@ void applyPlatformWords(L10nCatalog::Map& catalog, PlatformWording wording)
         {L10nKey::menuShowDataFolder, L10nKey::menuShowDataFolderPlain},
         {L10nKey::prefsOpenDataFolder, L10nKey::prefsOpenDataFolderPlain},
         {L10nKey::welcomeFeature1Desc, L10nKey::welcomeCaptureHiddenDesc},
+        // No per-application record permission to grant or request outside macOS
+        {L10nKey::micStatusDenied, L10nKey::micStatusDeniedPlain},
+        {L10nKey::micStatusNotAsked, L10nKey::micStatusNotAskedPlain},
+        {L10nKey::micStatusRequestPerm, L10nKey::micStatusRequestPermPlain},
+        {L10nKey::micStatusOpenSettings, L10nKey::micOpenSoundSettings},
     };
     static const std::pair<L10nKey, L10nKey> mac[] = {
         {L10nKey::placeThisComputer, L10nKey::placeThisMac},

@@ -5,6 +5,7 @@
 #include "log/LumoraLogger.h"
 #include "model/ScriptStore.h"
 #include "model/UserSettings.h"
+#include "platform/PlatformWords.h"
 #include "support/LogTail.h"
 
 #include <QDir>
@@ -250,11 +251,21 @@ void TestAppCommands::micStatusDialog()
     app->showMicStatus();
 
     QCOMPARE(r.alertText, QStringLiteral("Microphone permission: 未询问"));
-    QCOMPARE(r.alertInfo, QStringLiteral("If denied, go to:\nSystem Settings → Privacy & Security → Microphone → "
-                                         "enable Lumora Veduded.\n\nIf not asked yet, tap Request Permission below.\n\n")
-                              + ScriptStore::dataDirectoryPath() + u'\n' + LumoraLogger::logPath());
-    QCOMPARE(r.alertButtons, (QStringList{QStringLiteral("Request Permission"), QStringLiteral("Open System Settings"),
-                                          QStringLiteral("Close")}));
+    // macOS has a per-application record permission and a privacy pane; elsewhere there is nothing to grant.
+    const bool mac = platformWording() == PlatformWording::mac;
+    const QString advice = mac ? QStringLiteral("If denied, go to:\nSystem Settings → Privacy & Security → Microphone → "
+                                                "enable Lumora Veduded.\n\nIf not asked yet, tap Request Permission below.")
+                               : QStringLiteral("If denied, the system offers this program no microphone: connect one, "
+                                                "then check in the system’s sound settings that it is the input device "
+                                                "and is not muted.\n\nThere is no permission to ask for here: the "
+                                                "program records whenever the system offers a microphone.");
+    QCOMPARE(r.alertInfo,
+             advice + QStringLiteral("\n\n") + ScriptStore::dataDirectoryPath() + u'\n' + LumoraLogger::logPath());
+    const QStringList buttons = mac ? QStringList{QStringLiteral("Request Permission"),
+                                                  QStringLiteral("Open System Settings"), QStringLiteral("Close")}
+                                    : QStringList{QStringLiteral("Check Again"), QStringLiteral("Open Sound Settings"),
+                                                  QStringLiteral("Close")};
+    QCOMPARE(r.alertButtons, buttons);
     QCOMPARE(r.permissionRequestsDuringAlert, 0);
     QCOMPARE(r.permissionRequests, 0);   // asked only once the dialog has gone
 

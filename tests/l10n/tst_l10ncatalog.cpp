@@ -1,5 +1,6 @@
 #include "l10n/L10nCatalog.h"
 #include "l10n/L10nKey.h"
+#include "platform/PlatformWords.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -183,9 +184,12 @@ void TestL10nCatalog::exactTexts_data()
     QTest::newRow("blank line") << Language::en << L10nKey::errorMicDenied
                                 << u"Microphone access denied.\n\nGo to System Settings \u2192 Privacy & Security "
                                    u"\u2192 Microphone \u2192 enable Lumora Veduded, then restart."_s;
+    // Outside macOS the row takes the text without the privacy pane (no per-application permission there).
     QTest::newRow("line break and corner brackets")
         << Language::zh << L10nKey::micStatusDenied
-        << u"如果显示\u300C已拒绝\u300D，需要去：\n系统设置 \u2192 隐私与安全 \u2192 麦克风 \u2192 勾选\u300CLumora Veduded\u300D。"_s;
+        << (platformWording() == PlatformWording::mac
+                ? u"如果显示\u300C已拒绝\u300D，需要去：\n系统设置 \u2192 隐私与安全 \u2192 麦克风 \u2192 勾选\u300CLumora Veduded\u300D。"_s
+                : u"如果显示\u300C已拒绝\u300D，说明系统没有向本程序提供麦克风：请接上麦克风，再到系统的声音设置里确认它是输入设备且没有静音。"_s);
     QTest::newRow("full-width parentheses") << Language::ja << L10nKey::prefsAsrSectionTitle
                                             << u"音声認識\uFF08ASR\uFF09設定"_s;
     QTest::newRow("ASCII parentheses") << Language::zh << L10nKey::dialogContent << u"内容(每行一句话)"_s;

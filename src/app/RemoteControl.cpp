@@ -122,7 +122,9 @@ QStringList RemoteControl::allowedCommands()
 {
     return {Command::startPractice, Command::primaryAction, Command::playPause, Command::previousLine,
             Command::nextLine,      Command::cancel,        Command::fontIncrease, Command::fontDecrease,
-            Command::playAtPace,    Command::speedUp,       Command::slowDown};
+            Command::playAtPace,    Command::speedUp,       Command::slowDown,
+            // A prompter rig's screen is often out of reach behind the glass.
+            Command::mirrorHorizontal, Command::mirrorVertical, Command::presentOn};
 }
 
 bool RemoteControl::isPrivateAddress(const QHostAddress& address)

@@ -95,6 +95,7 @@ private slots:
     void newLinkCutsTheOldOneAtOnce();
     void burstOfWrongKeysIsRateLimited();
     void phonesSendCommandsAndAllHearEveryUpdate();
+    void rigCommandsComeFromTheRemote();
     void pageInChromiumFollowsAndDrivesTheProgram();
 
 private:
@@ -314,6 +315,18 @@ void TestRemoteControl::phonesSendCommandsAndAllHearEveryUpdate()
     QTRY_COMPARE(phones[0]->last.value("type").toString(), QStringLiteral("error"));
     QCOMPARE(status("POST", url("/command/quit", key())), 404);
     QCOMPARE(m_view->currentIndex(), 2);
+}
+
+// Mirror and full screen are asked for from behind the glass: the remote passes them on like the others.
+void TestRemoteControl::rigCommandsComeFromTheRemote()
+{
+    QStringList received;
+    for (const QString& name : {Command::mirrorHorizontal, Command::mirrorVertical, Command::presentOn})
+        m_view->commandSet().add(name, [&received, name] { received << name; });
+    startRemote();
+    for (const QString& name : {Command::mirrorHorizontal, Command::mirrorVertical, Command::presentOn})
+        QCOMPARE(status("POST", url(QStringLiteral("/command/") + name, key())), 200);
+    QTRY_COMPARE(received, (QStringList{Command::mirrorHorizontal, Command::mirrorVertical, Command::presentOn}));
 }
 
 // Headless Chromium opens the page on 127.0.0.1 and is driven through the DevTools protocol.

@@ -78,6 +78,8 @@ QJsonObject pageTexts()
         {"previous", L10nKey::remotePrevious},     {"next", L10nKey::remoteNext},
         {"cancel", L10nKey::remoteCancel},         {"nextLine", L10nKey::remoteNextLineLabel},
         {"disconnected", L10nKey::remoteDisconnected}, {"refused", L10nKey::remoteRefused},
+        {"playAtPace", L10nKey::btnPlayAtPace},    {"slowDown", L10nKey::remoteSlower},
+        {"speedUp", L10nKey::remoteFaster},
     };
     QJsonObject texts;
     for (const auto& [name, key] : keys)
@@ -472,6 +474,9 @@ QByteArray RemoteControl::stateMessage() const
         o.insert(QStringLiteral("elapsedSeconds"),
                  kind == AppStage::Kind::recording && m_takeClock.isValid() ? int(m_takeClock.elapsed() / 1000) : 0);
         o.insert(QStringLiteral("title"), view->currentScript().title);
+        o.insert(QStringLiteral("canPlayAtPace"), view->canPlayAtPace());
+        o.insert(QStringLiteral("canChangeSpeed"), view->canChangeSpeed());
+        o.insert(QStringLiteral("speed"), kind == AppStage::Kind::playing ? view->speedText() : QString());
         Q_UNUSED(stageKey);
     } else {
         o.insert(QStringLiteral("stage"), QStringLiteral("ready"));

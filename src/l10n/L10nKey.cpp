@@ -325,6 +325,8 @@ constexpr const char* kRawValues[] = {
     "prefsCountdown",
     "prefsCountdownOff",
     "prefsCountdownSeconds",
+    "remoteSlower",
+    "remoteFaster",
     "menuMirrorHorizontal",
     "menuMirrorVertical",
     "menuPresentOn",

@@ -325,6 +325,8 @@ enum class L10nKey {
     prefsCountdown,
     prefsCountdownOff,
     prefsCountdownSeconds,
+    remoteSlower,
+    remoteFaster,
     menuMirrorHorizontal,
     menuMirrorVertical,
     menuPresentOn,

@@ -415,6 +415,21 @@ void TestRemoteControl::pageInChromiumFollowsAndDrivesTheProgram()
         shot.write(png);
     }
 
+    // Playing at a pace from the phone, then faster: the page shows the pace the program plays at.
+    QTRY_VERIFY(!eval(QStringLiteral("document.getElementById('playAtPace').disabled")).toBool());
+    QVERIFY(eval(QStringLiteral("document.getElementById('speedUp').disabled")).toBool());
+    eval(QStringLiteral("document.getElementById('playAtPace').click()"));
+    QTRY_VERIFY(m_view->isPacePlaying());
+    QTRY_COMPARE(text("speed"), m_view->speedText());
+    const int wpm = UserSettings::shared().paceWordsPerMinute();
+    QTRY_VERIFY(!eval(QStringLiteral("document.getElementById('speedUp').disabled")).toBool());
+    eval(QStringLiteral("document.getElementById('speedUp').click()"));
+    QTRY_COMPARE(UserSettings::shared().paceWordsPerMinute(), wpm + 10);
+    QTRY_COMPARE(text("speed"), L(L10nKey::paceWordsValue, {wpm + 10}));
+    QCOMPARE(text("speedUp"), L(L10nKey::remoteFaster));
+    m_view->cancel();
+    QTRY_COMPARE(text("speed"), QString());
+
     // A new link: the open page is told it no longer works.
     m_remote->newLink();
     QTRY_VERIFY_WITH_TIMEOUT(eval(QStringLiteral("document.body.classList.contains('refused')")).toBool(), 10000);

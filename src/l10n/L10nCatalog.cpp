@@ -353,6 +353,9 @@ L10nCatalog::Map build()
         // <<< rig
         // >>> performance: performance
         // <<< performance
+        // >>> windows: window placement, the editor, the dark look
+        {Language::zh, L10nKey::editorTextPlaceholder, u"在这里输入稿件，每行一句"_s},
+        // <<< windows
         {Language::en, L10nKey::appName, u"Lumora"_s},
         {Language::en, L10nKey::stageReady, u"READY"_s},
         {Language::en, L10nKey::stageRecording, u"RECORDING"_s},
@@ -687,6 +690,9 @@ L10nCatalog::Map build()
         // <<< rig
         // >>> performance: performance
         // <<< performance
+        // >>> windows: window placement, the editor, the dark look
+        {Language::en, L10nKey::editorTextPlaceholder, u"Type your script here, one sentence per line."_s},
+        // <<< windows
         {Language::ja, L10nKey::appName, u"Lumora"_s},
         {Language::ja, L10nKey::stageReady, u"READY"_s},
         {Language::ja, L10nKey::stageRecording, u"RECORDING"_s},
@@ -1021,6 +1027,9 @@ L10nCatalog::Map build()
         // <<< rig
         // >>> performance: performance
         // <<< performance
+        // >>> windows: window placement, the editor, the dark look
+        {Language::ja, L10nKey::editorTextPlaceholder, u"ここに原稿を入力します。1行に1文ずつ書いてください。"_s},
+        // <<< windows
     };
     // clang-format on
     L10nCatalog::Map catalog;

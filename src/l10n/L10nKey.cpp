@@ -340,6 +340,9 @@ constexpr const char* kRawValues[] = {
     // <<< rig
     // >>> performance: performance
     // <<< performance
+    // >>> windows: window placement, the editor, the dark look
+    "editorTextPlaceholder",
+    // <<< windows
 };
 
 static_assert(std::size(kRawValues) == kL10nKeyCount, "one raw value per key");

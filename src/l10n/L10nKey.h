@@ -340,6 +340,9 @@ enum class L10nKey {
     // <<< rig
     // >>> performance: performance
     // <<< performance
+    // >>> windows: window placement, the editor, the dark look
+    editorTextPlaceholder,
+    // <<< windows
     L10nKeyEnd_   // not a key: counts them; keep it last
 };
 

@@ -248,6 +248,7 @@ void ScriptEditorContent::retranslate()
 {
     m_sidebarHeader->setText(L(L10nKey::editorAllScripts));
     m_titleField->setPlaceholderText(L(L10nKey::editorTitlePlaceholder));
+    m_textView->setPlaceholderText(L(L10nKey::editorTextPlaceholder));
     m_saveBtn->setText(L(L10nKey::dialogSave));
     m_cancelBtn->setText(L(L10nKey::dialogCancel));
     m_deleteBtn->setText(L(L10nKey::dialogDelete));

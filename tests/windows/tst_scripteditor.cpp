@@ -141,6 +141,7 @@ private slots:
     void keys();
     void languageChangeRelabels();
     void gutterNumbersLinesNotRows();
+    void emptyTextShowsWhatToType();
     void focusGoesWhereTypingBelongs_data();
     void focusGoesWhereTypingBelongs();
 };
@@ -676,6 +677,7 @@ void TestScriptEditor::languageChangeRelabels()
     QCOMPARE(window->windowTitle(), QStringLiteral("编辑稿件"));
     QCOMPARE(content->sidebarHeader()->text(), QStringLiteral("全部稿件"));
     QCOMPARE(content->titleField()->placeholderText(), QStringLiteral("稿件标题"));
+    QCOMPARE(content->textView()->placeholderText(), QStringLiteral("在这里输入稿件，每行一句"));
     QCOMPARE(content->cancelBtn()->text(), QStringLiteral("取消"));
     QCOMPARE(content->deleteBtn()->text(), QStringLiteral("删除"));
     QCOMPARE(content->statsLabel()->text(), QStringLiteral("2 行 · 11 字 · ~0:02"));
@@ -725,6 +727,26 @@ void TestScriptEditor::gutterNumbersLinesNotRows()
     }
     // The text starts right of the gutter, not under it.
     QVERIFY(view->viewport()->geometry().left() >= view->gutter()->geometry().right());
+}
+
+void TestScriptEditor::emptyTextShowsWhatToType()
+{
+    ScriptEditorContent content(c, {});
+    content.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&content));
+    ScriptEditorTextView* view = content.textView();
+    QVERIFY(view->document()->isEmpty());
+    QVERIFY(!view->placeholderText().isEmpty());
+    // Drawn in the text area, and no line number beside it.
+    QVERIFY(!inkBands(view->viewport()->grab().toImage()).isEmpty());
+    QVERIFY(inkBands(view->grab(view->gutter()->geometry()).toImage()).isEmpty());
+
+    // Gone once there is text.
+    view->setScriptText(QStringLiteral("x"));
+    const QImage typed = view->viewport()->grab().toImage();
+    view->setScriptText(QString());
+    const QImage empty = view->viewport()->grab().toImage();
+    QVERIFY(inkBands(typed) != inkBands(empty));
 }
 
 void TestScriptEditor::focusGoesWhereTypingBelongs_data()

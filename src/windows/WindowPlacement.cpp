@@ -25,6 +25,11 @@ bool isPlacedKind(const QWidget* w)
     // A window drawn inside another (the mirrored prompt panel) is never on the screen by itself.
     if (w->testAttribute(Qt::WA_DontShowOnScreen))
         return false;
+    // Frameless, always-on-top, full-screen and maximised windows are surfaces of their own (a presentation,
+    // another overlay), not windows to set beside the prompt.
+    if (w->windowFlags().testAnyFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+        || w->windowState().testAnyFlags(Qt::WindowFullScreen | Qt::WindowMaximized))
+        return false;
     switch (w->windowType()) {
     case Qt::Window:
     case Qt::Dialog:

@@ -80,6 +80,8 @@ private slots:
     void placeBesideOverlay();
     void opensAbovePromptWithFocus_data();
     void opensAbovePromptWithFocus();
+    void surfacesOfTheirOwnStayPut_data();
+    void surfacesOfTheirOwnStayPut();
     void cleanup();
 
 private:
@@ -241,6 +243,33 @@ void TestWindowStacking::opensAbovePromptWithFocus()
     QVERIFY2(judged, "the window was not judged");
     if (!modal && opened)
         opened->close();
+}
+
+void TestWindowStacking::surfacesOfTheirOwnStayPut_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("fullScreen");
+    QTest::newRow("frameless") << int(Qt::Window | Qt::FramelessWindowHint) << false;
+    QTest::newRow("another overlay") << int(Qt::Window | Qt::WindowStaysOnTopHint) << false;
+    QTest::newRow("full screen") << int(Qt::Window) << true;
+}
+
+void TestWindowStacking::surfacesOfTheirOwnStayPut()
+{
+    QFETCH(int, flags);
+    QFETCH(bool, fullScreen);
+    TransparentWindow* prompt = m_app->window();
+    prompt->setGeometry(QRect(400, 100, 620, 408));
+    QWidget surface(nullptr, Qt::WindowFlags(flags));
+    surface.setGeometry(QRect(450, 150, 400, 300));
+    if (fullScreen)
+        surface.showFullScreen();
+    else
+        surface.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&surface));
+    if (!fullScreen)
+        QCOMPARE(surface.geometry().topLeft(), QPoint(450, 150));   // the client area; a frame may sit around it
+    QVERIFY(!surface.windowHandle()->transientParent());
 }
 
 QTEST_MAIN(TestWindowStacking)

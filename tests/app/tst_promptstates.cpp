@@ -130,6 +130,9 @@ void TestPromptStates::everyStateReadable()
     CommandSet commands;
     auto* view = new VedudedContentView(nullptr, std::make_shared<PlaybackClock>());
     view->setCommandSet(&commands);
+    // Ending a take a moment after it started leaves an almost empty file, and the view says so in an alert;
+    // that is not what these rows look at, and a modal alert would stop the run.
+    view->showAlert = [](const QString&, const QString&) {};
     TransparentWindow window(QRect(100, 60, 620, height));
     window.setContentView(view);
     window.show();
@@ -187,6 +190,7 @@ void TestPromptStates::everyStateReadable()
     if (view->stage().is(AppStage::Kind::recording))
         view->cancel();
     QTRY_VERIFY_WITH_TIMEOUT(!view->stage().is(AppStage::Kind::recording), 10000);
+
 }
 
 QTEST_MAIN(TestPromptStates)

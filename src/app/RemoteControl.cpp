@@ -21,6 +21,8 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 
+#include <algorithm>
+
 #include <qt6keychain/keychain.h>
 
 const QString RemoteControl::secretKeychainKey = QStringLiteral("remote.pairingKey");
@@ -142,6 +144,72 @@ bool RemoteControl::isPrivateAddress(const QHostAddress& address)
     return address.protocol() == QAbstractSocket::IPv6Protocol && (address.toIPv6Address()[0] & 0xfe) == 0xfc;
 }
 
+int RemoteControl::phoneRank(const QString& interfaceName, QNetworkInterface::InterfaceType type,
+                             const QHostAddress& address)
+{
+    // Bridges of containers, virtual machines and tunnels: the phone is not on them.
+    static const QStringList virtualPrefixes{
+        QStringLiteral("docker"), QStringLiteral("br-"),   QStringLiteral("veth"),  QStringLiteral("virbr"),
+        QStringLiteral("vmnet"),  QStringLiteral("vboxnet"), QStringLiteral("lxc"), QStringLiteral("lxd"),
+        QStringLiteral("podman"), QStringLiteral("cni"),   QStringLiteral("flannel"), QStringLiteral("vnet"),
+        QStringLiteral("tun"),    QStringLiteral("tap"),   QStringLiteral("wg"),    QStringLiteral("zt"),
+        QStringLiteral("tailscale")};
+    int rank = 0;
+    const bool isVirtual = type == QNetworkInterface::Virtual
+                           || std::any_of(virtualPrefixes.begin(), virtualPrefixes.end(),
+                                          [&](const QString& p) { return interfaceName.startsWith(p); });
+    if (isVirtual)
+        rank += 300;
+    else if (type == QNetworkInterface::Wifi || interfaceName.startsWith(QStringLiteral("wl")))
+        rank += 0;
+    else if (type == QNetworkInterface::Ethernet || interfaceName.startsWith(QStringLiteral("en"))
+             || interfaceName.startsWith(QStringLiteral("eth")))
+        rank += 100;
+    else
+        rank += 200;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        const quint32 ip = address.toIPv4Address();
+        if ((ip >> 16) == (192u << 8 | 168))
+            rank += 0;
+        else if ((ip >> 24) == 10)
+            rank += 1;
+        else if ((ip >> 20) == (172u << 4 | 1))
+            rank += 2;
+        else
+            rank += 20;   // link-local: only where nothing hands out addresses
+    } else {
+        rank += 10;       // a phone's browser takes an IPv6 address only in brackets
+    }
+    return rank;
+}
+
+QList<RemoteAccess::NetworkAddress> RemoteControl::networkAddresses() const
+{
+    struct Ranked {
+        int rank;
+        NetworkAddress address;
+    };
+    QList<Ranked> ranked;
+    QStringList seen;
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+        if (!(iface.flags() & QNetworkInterface::IsUp) || (iface.flags() & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
+            const QHostAddress a = entry.ip();
+            // A link-local IPv6 address needs a scope no phone's browser can type.
+            if (a.isLoopback() || !isPrivateAddress(a) || seen.contains(a.toString()))
+                continue;
+            seen << a.toString();
+            ranked.append({phoneRank(iface.name(), iface.type(), a), {a.toString(), iface.name()}});
+        }
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& x, const Ranked& y) { return x.rank < y.rank; });
+    QList<NetworkAddress> out;
+    for (const Ranked& r : std::as_const(ranked))
+        out.append(r.address);
+    return out;
+}
+
 QList<QHostAddress> RemoteControl::localNetworkAddresses()
 {
     QList<QHostAddress> out{QHostAddress(QHostAddress::LocalHost)};
@@ -252,6 +320,10 @@ void RemoteControl::listen()
         const QHostAddress chosen(m_address);
         if (chosen.isNull() || !isPrivateAddress(chosen)) {
             logInfo(QStringLiteral("[remote] ") + m_address + QStringLiteral(" is not a local address; using the local network's"));
+            addresses = localNetworkAddresses();
+        } else if (!chosen.isLoopback() && !localNetworkAddresses().contains(chosen)) {
+            // Chosen on another network (a laptop that moved): listen where this computer is now.
+            logInfo(QStringLiteral("[remote] ") + m_address + QStringLiteral(" is not on this computer now; using the local network's"));
             addresses = localNetworkAddresses();
         } else {
             addresses = {chosen};
@@ -514,26 +586,36 @@ QString RemoteControl::linkFor(const QHostAddress& address) const
            + QString::fromLatin1(m_secret);
 }
 
-QString RemoteControl::phoneAddress() const
+QHostAddress RemoteControl::phoneHost() const
 {
-    for (const QHostAddress& a : m_listening) {
-        if (!a.isLoopback() && a.protocol() == QAbstractSocket::IPv4Protocol)
-            return a.toString() + u':' + QString::number(m_port);
+    // The listening address a phone most likely reaches, as the Control tab ranks them.
+    for (const NetworkAddress& n : networkAddresses()) {
+        const QHostAddress a(n.address);
+        if (m_listening.contains(a))
+            return a;
     }
     for (const QHostAddress& a : m_listening) {
         if (!a.isLoopback())
-            return u'[' + a.toString() + QStringLiteral("]:") + QString::number(m_port);
+            return a;
     }
     return {};
+}
+
+QString RemoteControl::phoneAddress() const
+{
+    const QHostAddress a = phoneHost();
+    if (a.isNull())
+        return {};
+    const QString host = a.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + a.toString() + u']' : a.toString();
+    return host + u':' + QString::number(m_port);
 }
 
 QString RemoteControl::phoneLink() const
 {
     if (m_state != State::listening)
         return {};
-    for (const QHostAddress& a : m_listening) {
-        if (!a.isLoopback() && a.protocol() == QAbstractSocket::IPv4Protocol)
-            return linkFor(a);
-    }
+    const QHostAddress a = phoneHost();
+    if (!a.isNull())
+        return linkFor(a);
     return m_listening.isEmpty() ? QString() : linkFor(m_listening.first());
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QNetworkInterface>
 #include <QPointer>
 #include <QTimer>
 #include <deque>
@@ -39,6 +40,7 @@ public:
     State state() const override { return m_state; }
     QString phoneLink() const override;
     QString phoneAddress() const override;
+    QList<NetworkAddress> networkAddresses() const override;
     QString errorText() const override { return m_error; }
     void newLink() override;
 
@@ -55,6 +57,10 @@ public:
     // The addresses "local network" means on this computer: loopback and private ones, never public.
     static QList<QHostAddress> localNetworkAddresses();
     static bool isPrivateAddress(const QHostAddress& address);
+    // How likely a phone on the user's Wi-Fi reaches this address: lower first. A container or virtual
+    // machine bridge comes last, link-local and IPv6 after the usual home and office ranges.
+    static int phoneRank(const QString& interfaceName, QNetworkInterface::InterfaceType type,
+                         const QHostAddress& address);
     static constexpr int failuresBeforeBlock = 5;
     static constexpr int failureWindowMs = 10000;
     static constexpr int blockMs = 30000;
@@ -70,6 +76,7 @@ private:
     void setState(State state, const QString& error = {});
     void storeSecret(const QByteArray& secret, bool startAfter);
     Access check(const QHostAddress& peer, const QString& presented);
+    QHostAddress phoneHost() const;
     QHttpServerResponse respond(const QHttpServerRequest& request, const std::function<QHttpServerResponse()>& body);
     QByteArray pageHtml() const;
     void acceptSocket();

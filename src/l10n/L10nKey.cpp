@@ -174,6 +174,8 @@ constexpr const char* kRawValues[] = {
     "micStatusDeniedPlain",
     "micStatusNotAskedPlain",
     "micStatusRequestPermPlain",
+    "welcomeSubtitleNoHiding",
+    "aboutTaglineNoHiding",
     // <<< capture
     // >>> scriptalign: script-aware alignment and choosing a recognizer
     "asrChineseNeedsCloud",
@@ -259,12 +261,14 @@ constexpr const char* kRawValues[] = {
     "ctlRemoteAddress",
     "ctlRemoteAddressLocal",
     "ctlRemoteAddressLoopback",
+    "ctlRemoteAddressForPhones",
     "ctlRemoteNewLink",
     "ctlRemoteCopyLink",
     "ctlRemoteOff",
     "ctlRemoteStarting",
     "ctlRemoteUseAddress",
     "ctlRemoteNoLocalAddress",
+    "ctlRemoteLoopbackOnly",
     "ctlRemoteListenFailed",
     "ctlRemoteSecretFailed",
     "ctlRemotePortInvalid",

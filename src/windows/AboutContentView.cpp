@@ -4,6 +4,7 @@
 #include "l10n/PrivacyWording.h"
 #include "speech/RecognizerInUse.h"
 #include "windows/AboutIconView.h"
+#include "windows/CaptureTexts.h"
 #include "windows/WelcomeHeaderBand.h"
 #include "windows/WelcomeStyle.h"
 
@@ -80,7 +81,7 @@ void AboutContentView::setupUI()
     iconView = new AboutIconView(QGuiApplication::windowIcon(), headerBand);
 
     nameLabel = makeLabel(this, QStringLiteral("Lumora"), WelcomeStyle::systemFont(20, QFont::Bold), Qt::white);
-    taglineLabel = makeLabel(this, L(L10nKey::aboutTagline), WelcomeStyle::systemFont(12),
+    taglineLabel = makeLabel(this, captureAboutTagline(CaptureExclusion::shared().state()), WelcomeStyle::systemFont(12),
                              WelcomeStyle::white(1.0, 0.5));
     versionLabel = makeLabel(this, L(L10nKey::aboutVersion) + QLatin1Char(' ') + versionString(),
                              WelcomeStyle::monospacedFont(11, QFont::Medium), versionViolet());

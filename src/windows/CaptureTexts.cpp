@@ -86,6 +86,21 @@ QString capturePreferencesStatus(const CaptureProtectionState& state, bool allow
     return L(allowCapture ? L10nKey::prefsCaptureStatusVisible : L10nKey::prefsCaptureStatusConfirmed);
 }
 
+static bool hiddenNow(const CaptureProtectionState& state)
+{
+    return state.excluded && (state.outcome == Outcome::applied || state.outcome == Outcome::confirmed);
+}
+
+QString captureWelcomeSubtitle(const CaptureProtectionState& state)
+{
+    return L(hiddenNow(state) ? L10nKey::welcomeSubtitle : L10nKey::welcomeSubtitleNoHiding);
+}
+
+QString captureAboutTagline(const CaptureProtectionState& state)
+{
+    return L(hiddenNow(state) ? L10nKey::aboutTagline : L10nKey::aboutTaglineNoHiding);
+}
+
 QString captureWelcomeTitle(const CaptureProtectionState& state)
 {
     switch (state.outcome) {

@@ -23,6 +23,11 @@ CaptureButtonLook captureButtonLook(const CaptureProtectionState& state, bool al
 QString capturePreferencesHint(const CaptureProtectionState& state);
 QString capturePreferencesStatus(const CaptureProtectionState& state, bool allowCapture);
 
+// The product's one-line description in the welcome and the about window: "invisible" only while the
+// window system withholds the window from recordings.
+QString captureWelcomeSubtitle(const CaptureProtectionState& state);
+QString captureAboutTagline(const CaptureProtectionState& state);
+
 // The welcome's capture step.
 QString captureWelcomeTitle(const CaptureProtectionState& state);
 QString captureWelcomeText(const CaptureProtectionState& state);

@@ -41,6 +41,8 @@ constexpr int rowTitleWidth = 120;
 // 280 wide with a 120 title and 10 between would overrun the 400 row; the field takes what the row leaves.
 constexpr int fieldWidth = 270;
 constexpr int wrapWidth = 380;
+// The capture hint shares its line with the switch.
+constexpr int captureHintWidth = 300;
 constexpr int tabBarHeight = 44;
 
 QColor white(double level, double alpha = 1.0)
@@ -400,27 +402,32 @@ QWidget* PreferencesContent::buildAppearanceTab()
     stack->addWidget(buildCountdownRow(), 0, Qt::AlignLeft);
     stack->addWidget(buildMirrorRow(), 0, Qt::AlignLeft);
 
+    // Title and hint beside the switch; the state and its reason below on a row of their own, as wide as
+    // the page, so a long reason never runs into the hint.
     auto* captureRow = new QWidget;
     captureRow->setFixedWidth(rowWidth);
-    auto* captureLayout = new QHBoxLayout(captureRow);
-    captureLayout->setContentsMargins(0, 0, 0, 0);
+    auto* captureRows = new QVBoxLayout(captureRow);
+    captureRows->setContentsMargins(0, 0, 0, 0);
+    captureRows->setSpacing(6);
+    auto* captureLayout = new QHBoxLayout;
     captureLayout->setSpacing(12);
     auto* textStack = new QVBoxLayout;
     textStack->setSpacing(2);
-    textStack->setAlignment(Qt::AlignLeft);
+    textStack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QLabel* captureTitle = keyedLabel(L10nKey::prefsAllowCapture, 13, QFont::Medium, whiteAlpha(0.85));
     // The hint and the state follow what the window system made of the request, not only the switch.
     captureHintLabel = makeLabel(11, QFont::Normal, whiteAlpha(0.35));
     captureStatusLabel = makeLabel(11, QFont::Normal, whiteAlpha(0.55));
+    captureStatusLabel->setObjectName(QStringLiteral("captureStatus"));
     showCaptureState = [hint = QPointer<QLabel>(captureHintLabel), status = QPointer<QLabel>(captureStatusLabel)] {
         const CaptureProtectionState state = CaptureExclusion::shared().state();
         if (hint) {
             hint->setText(capturePreferencesHint(state));
-            fitWrapping(hint, 2, 280);
+            fitWrapping(hint, 3, captureHintWidth);
         }
         if (status) {
             status->setText(capturePreferencesStatus(state, UserSettings::shared().allowScreenCapture()));
-            fitWrapping(status, 4, 280);
+            fitWrapping(status, 4, rowWidth);
         }
     };
     showCaptureState();
@@ -428,12 +435,13 @@ QWidget* PreferencesContent::buildAppearanceTab()
     connect(&CaptureExclusion::shared(), &CaptureExclusion::stateChanged, this, showCaptureState);
     textStack->addWidget(captureTitle, 0, Qt::AlignLeft);
     textStack->addWidget(captureHintLabel, 0, Qt::AlignLeft);
-    textStack->addWidget(captureStatusLabel, 0, Qt::AlignLeft);
     screenCaptureSwitch = new PreferencesSwitch;
     connect(screenCaptureSwitch, &PreferencesSwitch::toggled, this, &PreferencesContent::screenCaptureChanged);
     captureLayout->addLayout(textStack);
     captureLayout->addStretch(1);
     captureLayout->addWidget(screenCaptureSwitch, 0, Qt::AlignVCenter);
+    captureRows->addLayout(captureLayout);
+    captureRows->addWidget(captureStatusLabel, 0, Qt::AlignLeft);
     stack->addWidget(captureRow, 0, Qt::AlignLeft);
     return page;
 }
@@ -671,6 +679,9 @@ void PreferencesContent::tabClicked(QAbstractButton* button)
     styleTabButtons();
     for (int i = 0; i < tabViews.size(); ++i)
         tabViews[i]->setVisible(i == currentTab);
+    // The addresses offered for the remote are this computer's now, not when the window opened.
+    if (remoteStatusLabel && tabViews[currentTab]->isAncestorOf(remoteStatusLabel))
+        showRemoteState();
 }
 
 void PreferencesContent::languageChanged()

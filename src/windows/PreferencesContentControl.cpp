@@ -9,6 +9,7 @@
 #include "windows/RemoteAccess.h"
 #include "windows/WindowFonts.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -23,6 +24,8 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +53,25 @@ L10nKey titleKeyOf(const QString& command)
     if (command == u"cancel")
         return L10nKey::ctlCancel;
     return L10nKey::ctlPrimaryAction;
+}
+
+// "Local network" (every address, the default), each local-network address this computer has now with
+// the one phones should use marked, and "this computer only"; the stored choice selected, or the local
+// network where that address is gone.
+void fillAddressPopup(QComboBox* popup)
+{
+    const QSignalBlocker block(popup);
+    popup->clear();
+    popup->addItem(L(L10nKey::ctlRemoteAddressLocal), QString());
+    if (RemoteAccess* remote = RemoteAccess::current()) {
+        const QList<RemoteAccess::NetworkAddress> addresses = remote->networkAddresses();
+        for (qsizetype i = 0; i < addresses.size(); ++i) {
+            const QString shown = addresses[i].address + QStringLiteral(" (") + addresses[i].interfaceName + u')';
+            popup->addItem(i == 0 ? L(L10nKey::ctlRemoteAddressForPhones, {shown}) : shown, addresses[i].address);
+        }
+    }
+    popup->addItem(L(L10nKey::ctlRemoteAddressLoopback), QStringLiteral("127.0.0.1"));
+    popup->setCurrentIndex(std::max(0, popup->findData(UserSettings::shared().remoteAddress())));
 }
 
 } // namespace
@@ -165,32 +187,45 @@ QWidget* PreferencesContent::buildControlTab()
     remoteHint->setFixedWidth(controlRowWidth);
     stack->addWidget(remoteHint, 0, Qt::AlignLeft);
 
+    // The address and the port on rows of their own, titles in the shortcuts' column: an address with its
+    // interface and the phones' mark needs the width.
     auto* netRow = new QWidget;
     netRow->setFixedWidth(controlRowWidth);
     auto* netLayout = new QHBoxLayout(netRow);
     netLayout->setContentsMargins(0, 0, 0, 0);
     netLayout->setSpacing(8);
-    netLayout->addWidget(keyedLabel(L10nKey::ctlRemoteAddress, 12, QFont::Medium, alphaWhite(0.75)));
+    QLabel* addressTitle = keyedLabel(L10nKey::ctlRemoteAddress, 12, QFont::Medium, alphaWhite(0.75));
+    addressTitle->setFixedWidth(controlTitleWidth);
+    addressTitle->setWordWrap(true);
+    netLayout->addWidget(addressTitle);
     remoteAddressPopup = new QComboBox;
     remoteAddressPopup->setFont(windowSystemFont(12, QFont::Normal));
-    remoteAddressPopup->addItem(L(L10nKey::ctlRemoteAddressLocal), QString());
-    remoteAddressPopup->addItem(L(L10nKey::ctlRemoteAddressLoopback), QStringLiteral("127.0.0.1"));
+    fillAddressPopup(remoteAddressPopup);
     m_relabel.push_back([popup = QPointer<QComboBox>(remoteAddressPopup)] {
-        if (!popup)
-            return;
-        popup->setItemText(0, L(L10nKey::ctlRemoteAddressLocal));
-        popup->setItemText(1, L(L10nKey::ctlRemoteAddressLoopback));
+        if (popup)
+            fillAddressPopup(popup);
     });
     connect(remoteAddressPopup, &QComboBox::activated, this, &PreferencesContent::remoteAddressChanged);
+    remoteAddressPopup->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    remoteAddressPopup->setMinimumContentsLength(12);
     netLayout->addWidget(remoteAddressPopup, 1);
-    netLayout->addWidget(keyedLabel(L10nKey::ctlRemotePort, 12, QFont::Medium, alphaWhite(0.75)));
+    stack->addWidget(netRow, 0, Qt::AlignLeft);
+    auto* portRow = new QWidget;
+    portRow->setFixedWidth(controlRowWidth);
+    auto* portLayout = new QHBoxLayout(portRow);
+    portLayout->setContentsMargins(0, 0, 0, 0);
+    portLayout->setSpacing(8);
+    QLabel* portTitle = keyedLabel(L10nKey::ctlRemotePort, 12, QFont::Medium, alphaWhite(0.75));
+    portTitle->setFixedWidth(controlTitleWidth);
+    portLayout->addWidget(portTitle);
     remotePortField = new QLineEdit;
     remotePortField->setFont(windowSystemFont(12, QFont::Normal));
     remotePortField->setFixedWidth(64);
     remotePortField->setValidator(new QIntValidator(0, 65535, remotePortField));
     connect(remotePortField, &QLineEdit::editingFinished, this, &PreferencesContent::remotePortEdited);
-    netLayout->addWidget(remotePortField);
-    stack->addWidget(netRow, 0, Qt::AlignLeft);
+    portLayout->addWidget(remotePortField);
+    portLayout->addStretch(1);
+    stack->addWidget(portRow, 0, Qt::AlignLeft);
 
     remoteStatusLabel = makeLabel(12, QFont::Normal, alphaWhite(0.6));
     remoteStatusLabel->setWordWrap(true);
@@ -225,10 +260,9 @@ QWidget* PreferencesContent::buildControlTab()
     stack->addWidget(linkRow, 0, Qt::AlignLeft);
 
     {
-        const QSignalBlocker b1(remoteSwitch), b2(remoteAddressPopup), b3(remotePortField);
+        const QSignalBlocker b1(remoteSwitch), b3(remotePortField);
         remoteSwitch->setChecked(UserSettings::shared().remoteEnabled());
         remotePortField->setText(QString::number(UserSettings::shared().remotePort()));
-        remoteAddressPopup->setCurrentIndex(UserSettings::shared().remoteAddress() == u"127.0.0.1" ? 1 : 0);
     }
     if (RemoteAccess* remote = RemoteAccess::current())
         connect(remote, &RemoteAccess::changed, this, &PreferencesContent::showRemoteState);
@@ -388,7 +422,9 @@ void PreferencesContent::showRemoteState()
         break;
     case RemoteAccess::State::listening: {
         const QString address = remote->phoneAddress();
-        if (address.isEmpty()) {
+        if (address.isEmpty() && UserSettings::shared().remoteAddress() == u"127.0.0.1") {
+            status = L(L10nKey::ctlRemoteLoopbackOnly);   // what the user chose, not a fault
+        } else if (address.isEmpty()) {
             status = L(L10nKey::ctlRemoteNoLocalAddress);
             color = stateRed();
         } else {
@@ -398,6 +434,9 @@ void PreferencesContent::showRemoteState()
         break;
     }
     }
+    // The computer may have joined another network since the tab was built.
+    if (remoteAddressPopup && !remoteAddressPopup->view()->isVisible())
+        fillAddressPopup(remoteAddressPopup);
     remoteStatusLabel->setText(QStringLiteral("● ") + status);
     paintText(remoteStatusLabel, color);
     const bool shown = state == RemoteAccess::State::listening && !link.isEmpty();

@@ -182,7 +182,9 @@ void WelcomeContent::renderStep()
     currentStep = std::clamp(currentStep, 0, int(steps.size()) - 1);
     const Step& step = steps[size_t(currentStep)];
     titleLabel->setText(stepTitle(step));
-    subtitleLabel->setText(L(step.subtitle).toUpper());
+    subtitleLabel->setText((step.subtitle == L10nKey::welcomeSubtitle ? captureWelcomeSubtitle(CaptureExclusion::shared().state())
+                                                                      : L(step.subtitle))
+                               .toUpper());
     bodyLabel->setText(stepBody(step));
     primaryBtn->setText(L(step.primary));
     skipBtn->setVisible(currentStep != int(steps.size()) - 1);

@@ -58,6 +58,8 @@ private slots:
     void toolbarShowsUnavailable();
     void textsSayWhatIsTrue_data();
     void textsSayWhatIsTrue();
+    void preferencesRowShowsEachLineWhole_data();
+    void preferencesRowShowsEachLineWhole();
     void noticeComesOnceAndFollowsTheLanguage();
 
 private:
@@ -179,6 +181,8 @@ void TestCaptureX11::textsSayWhatIsTrue()
     QStringList titles;
     QStringList bodies;
     for (int i = 0; i < 3; ++i) {
+        // Not "an invisible teleprompter" where nothing is withheld from recordings.
+        QCOMPARE(welcome.subtitleLabel->text(), L(L10nKey::welcomeSubtitleNoHiding).toUpper());
         titles << welcome.titleLabel->text();
         bodies << welcome.bodyLabel->text();
         welcome.primaryBtn->click();
@@ -191,8 +195,43 @@ void TestCaptureX11::textsSayWhatIsTrue()
     QVERIFY(all.contains(L(L10nKey::welcomePrivacyTitle)));
 
     AboutContentView about;
+    QCOMPARE(about.taglineLabel->text(), L(L10nKey::aboutTaglineNoHiding));
     QVERIFY(!about.privacyLabel->text().contains(QStringLiteral("Mac"), Qt::CaseInsensitive));
     QVERIFY(about.privacyLabel->text().contains(L(L10nKey::placeThisComputer)));
+}
+
+void TestCaptureX11::preferencesRowShowsEachLineWhole_data()
+{
+    QTest::addColumn<Language>("language");
+    QTest::newRow("en") << Language::en;
+    QTest::newRow("zh") << Language::zh;
+    QTest::newRow("ja") << Language::ja;
+}
+
+// The hint and the reason are each shown whole and apart: neither cut to fewer lines than it needs,
+// nor drawn over the other or over the switch.
+void TestCaptureX11::preferencesRowShowsEachLineWhole()
+{
+    QFETCH(Language, language);
+    L10n::shared().setLanguage(language);
+    PreferencesContent prefs([] {});
+    prefs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&prefs));
+    QLabel* hint = prefs.captureHintLabel;
+    QLabel* status = prefs.captureStatusLabel;
+    auto inPrefs = [&prefs](const QWidget* w) { return QRect(w->mapTo(&prefs, QPoint(0, 0)), w->size()); };
+    for (QLabel* label : {hint, status}) {
+        QVERIFY(!label->text().isEmpty());
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                 qPrintable(QStringLiteral("%1 needs %2 px, has %3")
+                                .arg(label->text()).arg(label->heightForWidth(label->width())).arg(label->height())));
+    }
+    QVERIFY(!inPrefs(hint).intersects(inPrefs(status)));
+    QVERIFY(inPrefs(status).top() > inPrefs(hint).bottom());
+    QVERIFY(!inPrefs(hint).intersects(inPrefs(prefs.screenCaptureSwitch)));
+    QVERIFY(!inPrefs(status).intersects(inPrefs(prefs.screenCaptureSwitch)));
+    // The row ends above the page's bottom: nothing is pushed out of the window.
+    QVERIFY(prefs.rect().contains(inPrefs(status)));
 }
 
 void TestCaptureX11::noticeComesOnceAndFollowsTheLanguage()

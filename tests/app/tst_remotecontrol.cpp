@@ -390,6 +390,10 @@ void TestRemoteControl::pageInChromiumFollowsAndDrivesTheProgram()
     };
     auto text = [&](const char* id) { return eval(QStringLiteral("document.getElementById('%1').textContent").arg(QLatin1String(id))).toString(); };
 
+    // A phone's viewport, as the user holds it.
+    call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+         {{"width", 390}, {"height", 844}, {"deviceScaleFactor", 1}, {"mobile", true}});
+
     // The page shows the line the program shows, in the program's language.
     QTRY_COMPARE_WITH_TIMEOUT(text("current"), QStringLiteral("remote line 0"), 15000);
     QCOMPARE(text("next"), QStringLiteral("remote line 1"));
@@ -408,9 +412,21 @@ void TestRemoteControl::pageInChromiumFollowsAndDrivesTheProgram()
     QTRY_COMPARE(text("current"), QStringLiteral("remote line 2"));
     QCOMPARE(text("position"), QStringLiteral("3 / 6"));
 
-    if (!qEnvironmentVariableIsEmpty("VEDUDED_REMOTE_SHOT")) {
+    // The open page follows a change of the program's language. VEDUDED_REMOTE_SHOT=dir/name.png keeps
+    // a picture of it in each language (name-en.png, name-zh.png, name-ja.png).
+    const QString shotPath = qEnvironmentVariable("VEDUDED_REMOTE_SHOT");
+    for (const auto& [language, tag] : {std::pair{Language::zh, "zh"}, std::pair{Language::ja, "ja"},
+                                         std::pair{Language::en, "en"}}) {
+        L10n::shared().setLanguage(language);
+        QTRY_COMPARE_WITH_TIMEOUT(text("nextLine"), L(L10nKey::remoteNext), 10000);
+        QCOMPARE(text("nextLabel"), L(L10nKey::remoteNextLineLabel));
+        QCOMPARE(eval(QStringLiteral("document.documentElement.lang")).toString(), QLatin1String(tag));
+        if (shotPath.isEmpty())
+            continue;
         const QByteArray png = QByteArray::fromBase64(call(QStringLiteral("Page.captureScreenshot"), {}).value("data").toString().toLatin1());
-        QFile shot(qEnvironmentVariable("VEDUDED_REMOTE_SHOT"));
+        QString path = shotPath;
+        path.insert(path.endsWith(QLatin1String(".png")) ? path.size() - 4 : path.size(), u'-' + QLatin1String(tag));
+        QFile shot(path);
         QVERIFY(shot.open(QIODevice::WriteOnly));
         shot.write(png);
     }

@@ -139,7 +139,7 @@ void TestL10nCatalog::placeholdersAgreeAcrossLanguages()
     // <<< capture
     // >>> control
     expected << u"ctlStateActiveAs"_s << u"ctlRemoteUseAddress"_s << u"ctlRemoteListenFailed"_s
-             << u"ctlRemoteSecretFailed"_s;
+             << u"ctlRemoteSecretFailed"_s << u"ctlRemoteAddressForPhones"_s;
     // <<< control
     // >>> presentation
     expected << u"hintReadyResumeRhythm"_s << u"topLineOfTotal"_s;

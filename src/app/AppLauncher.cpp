@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/CommandSet.h"
+#include "app/InterfaceFont.h"
 #include "app/SingleInstance.h"
 #include "app/VedudedApp.h"
 #include "log/LumoraLogger.h"
@@ -35,6 +36,7 @@ int AppLauncher::main(int argc, char* argv[])
     if (instance.forwardToRunning(Command::bringForward))
         return 0;
     instance.listen();
+    followInterfaceFont();
     // The installed theme icon wins; the compiled-in copy serves uninstalled builds and the about window.
     QApplication::setWindowIcon(
         QIcon::fromTheme(QString::fromLatin1(bundleIdentifier), QIcon(QStringLiteral(":/app/ai.lumora.veduded.svg"))));

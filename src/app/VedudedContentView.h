@@ -261,6 +261,7 @@ private:
     QString currentLineText() const;
     void layoutLineStack();
     void placeChrome();
+    static int toolbarWidth(bool compact);   // the five toolbar buttons side by side
     void placeNotice();
     void togglePause();
     void updateControlBar();

@@ -32,7 +32,7 @@ void VedudedContentView::setupToolbar()
     auto tip = [](L10nKey key) { return platformKeyText(L(key)); };
     m_toolNew = new ToolbarMiniButton(QStringLiteral("plus"), tip(L10nKey::menuNewScript));
     m_toolEdit = new ToolbarMiniButton(QStringLiteral("square.and.pencil"), tip(L10nKey::tooltipEditScript));
-    m_toolSwitch = new ToolbarMiniButton(QStringLiteral("square.stack"), tip(L10nKey::tooltipSwitchScript));
+    m_toolSwitch = new ToolbarMiniButton(QStringLiteral("list.arrow.updown"), tip(L10nKey::tooltipSwitchScript));
     m_toolCapture = new ToolbarMiniButton(QStringLiteral("eye.slash"), tip(L10nKey::tooltipCaptureProtect));
     m_toolPrefs = new ToolbarMiniButton(QStringLiteral("slider.horizontal.3"), tip(L10nKey::tooltipPreferences));
 

@@ -579,23 +579,41 @@ void VedudedContentView::layoutLineStack()
     placeChrome();
 }
 
+int VedudedContentView::toolbarWidth(bool compact)
+{
+    const int side = compact ? ToolbarMiniButton::compactSide : ToolbarMiniButton::side;
+    return 5 * side + 4 * (compact ? 1 : 4);
+}
+
 void VedudedContentView::placeChrome()
 {
     const int w = width();
     const int h = height();
     const LineStackPlan& plan = m_plan;
 
-    const QSize toolSize = m_toolStack->sizeHint();
-    m_toolStack->setGeometry(w - 12 - toolSize.width(), 10, toolSize.width(), toolSize.height());
+    const QSize stageSize = m_stageLabel->sizeHint();
+    // A narrow window keeps a few letters of the title: the toolbar's buttons and margins shrink first.
+    constexpr int minimumTitleWidth = 56;
+    // The level and progress bars take their room only while they show.
+    const bool barsShown = m_stage.is(AppStage::Kind::recording) || m_stage.is(AppStage::Kind::playing);
+    const int barsReach = barsShown ? int(kBarWidth) + 8 : 0;
+    const bool compact = w - 2 * 12 - 20 - 16 - stageSize.width() - 12 - barsReach - minimumTitleWidth < toolbarWidth(false);
+    for (ToolbarMiniButton* b : {m_toolNew, m_toolEdit, m_toolSwitch, m_toolCapture, m_toolPrefs})
+        b->setCompact(compact);
+    m_toolStack->layout()->setSpacing(compact ? 1 : 4);
+    m_toolStack->layout()->activate();
+    const int edge = compact ? 8 : 12;
+    const QSize toolSize(toolbarWidth(compact), compact ? ToolbarMiniButton::compactSide : ToolbarMiniButton::side);
+    m_toolStack->setGeometry(w - edge - toolSize.width(), compact ? 13 : 10, toolSize.width(), toolSize.height());
     m_toolStack->setVisible(plan.topBarShown());
     m_topBar->setVisible(plan.topBarShown());
     m_topBar->setAlpha(plan.topBarShown() ? 1 : 0);
 
-    const int topBarWidth = std::max(0, m_toolStack->x() - 12 - 20);
-    m_topBar->setGeometry(20, 16, topBarWidth, 22);
+    const int barLeft = compact ? 14 : 20;
+    const int topBarWidth = std::max(0, m_toolStack->x() - edge - barLeft);
+    m_topBar->setGeometry(barLeft, 16, topBarWidth, 22);
     const int midY = 11;
     m_recDot->setGeometry(0, midY - 4, 8, 8);
-    const QSize stageSize = m_stageLabel->sizeHint();
     m_stageLabel->setGeometry(16, midY - stageSize.height() / 2, stageSize.width(), stageSize.height());
     const int barX = topBarWidth - int(kBarWidth);
     m_levelBar->setGeometry(barX, midY - 2, int(kBarWidth), 4);
@@ -604,7 +622,7 @@ void VedudedContentView::placeChrome()
     m_progressBarFill->setGeometry(0, 0, qRound(m_progressFillWidth), 4);
     const int titleX = m_stageLabel->geometry().right() + 1 + 12;
     // The counter sits just left of the bar; it yields to the title when the bar is too short for both.
-    int titleRight = barX - 8;
+    int titleRight = topBarWidth - barsReach;
     const QSize counterSize = m_counterLabel->sizeHint();
     const bool counterFits = !m_counterLabel->text().isEmpty() && titleRight - counterSize.width() - 12 - titleX >= 48;
     m_counterLabel->setVisible(counterFits);
@@ -624,7 +642,7 @@ void VedudedContentView::placeChrome()
     const QSize hintSize = m_bottomHint->sizeHint();
     const int hintTop = m_controlBar->geometry().bottom() + 1 + 8;
     const int hintHeight = std::max(0, std::min(hintSize.height(), h - 10 - hintTop));
-    const int hintWidth = std::min(hintSize.width(), w);
+    const int hintWidth = std::min(hintSize.width(), std::max(0, w - 24));   // elided inside the margins
     m_bottomHint->setGeometry((w - hintWidth) / 2, hintTop, hintWidth, hintHeight);
     placeNotice();
     placeRigOverlays();

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -217,12 +218,22 @@ void WordRunView::rebuildLayers()
     }
     m_texts.clear();
     m_texts.reserve(size_t(m_words.size()));
+    m_ascents.clear();
+    m_ascents.reserve(size_t(m_words.size()));
     for (const QString& word : m_words) {
         QStaticText text(word);
         text.setTextFormat(Qt::PlainText);
         text.setPerformanceHint(QStaticText::AggressiveCaching);
         text.prepare(QTransform(), m_font);
         m_texts.push_back(std::move(text));
+        // Laid out as QStaticText lays out plain text: its top-left is drawn at the point given.
+        QTextLayout layout(word, m_font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid())
+            line.setLeadingIncluded(true);
+        layout.endLayout();
+        m_ascents.push_back(line.isValid() ? line.ascent() : QFontMetricsF(m_font).ascent());
     }
     m_rects.clear();
     m_wordWidths.clear();
@@ -454,6 +465,9 @@ void WordRunView::paintEvent(QPaintEvent*)
     painter.setFont(m_font);
     const qint64 now = m_clock.elapsed();
     const QTransform base = painter.transform();
+    // The baseline below a box's centre, from the view's font: the same for every word of a line.
+    const QFontMetricsF metrics(m_font);
+    const double baselineBelowCentre = (metrics.ascent() - metrics.descent()) / 2;
     for (int i = 0; i < m_words.size(); ++i) {
         const auto [color, scale] = presented(i, now - m_styles[size_t(i)].startMs);
         if (color.alpha() == 0)
@@ -466,8 +480,9 @@ void WordRunView::paintEvent(QPaintEvent*)
         t.scale(scale, scale);
         painter.setTransform(t);
         painter.setPen(color);
-        // Each word centred in its box.
-        painter.drawStaticText(QPointF(-size.width() / 2, -size.height() / 2), text);
+        // Centred across its box, standing on the line's baseline.
+        const double ascent = i < int(m_ascents.size()) ? m_ascents[size_t(i)] : metrics.ascent();
+        painter.drawStaticText(QPointF(-size.width() / 2, baselineBelowCentre - ascent), text);
     }
     painter.setTransform(base);
 }

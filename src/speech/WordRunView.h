@@ -125,6 +125,9 @@ private:
     QList<qreal> m_wordWidths;
     QList<qreal> m_gaps;
     std::vector<QStaticText> m_texts;   // laid out once per word, reused by every frame
+    // Each word's own ascent as its text is laid out: a word set in a fallback font (CJK among Latin)
+    // is taller, and is drawn from it so that every word of a line shares one baseline.
+    std::vector<double> m_ascents;
     double m_lineHeight = 0;
     QFont m_font;
 

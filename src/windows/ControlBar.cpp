@@ -83,7 +83,8 @@ void ControlBar::update(const AppStage& stage, bool hasRhythm, bool paused)
     m_paceBtn->setVisible(pace);
     m_slowerBtn->setVisible(speed);
     m_fasterBtn->setVisible(speed);
-    m_speedStack->setVisible(pace || speed);
+    m_speedWanted = pace || speed;
+    m_speedStack->setVisible(m_speedWanted);
     switch (stage.kind) {
     case Kind::ready:
         if (hasRhythm)
@@ -172,13 +173,29 @@ void ControlBar::resizeEvent(QResizeEvent* event)
 void ControlBar::placeChildren()
 {
     const QSize primary = m_primaryBtn->sizeHint();
-    const int centreX = width() / 2 + primaryOffsetX;
-    const int centreY = height() / 2;
-    m_primaryBtn->setGeometry(centreX - primary.width() / 2, centreY - primary.height() / 2, primary.width(),
-                              primary.height());
     const QSize nav = m_navStack->size();
-    m_navStack->move(m_primaryBtn->x() - navGap - nav.width(), centreY - nav.height() / 2);
+    const int centreY = height() / 2;
+    const int navReach = m_navStack->isHidden() ? 0 : navGap + nav.width();
+    // The speed buttons give way first where the bar cannot hold them beside the pair and the button's
+    // symbol; the keys still change the speed.
     const QSize speed = m_speedStack->layout()->sizeHint();
+    const bool speedFits = width() >= navReach + m_primaryBtn->minimumSizeHint().width() + navGap + speed.width();
+    m_speedStack->setVisible(m_speedWanted && speedFits);
+    const int speedReach = m_speedStack->isHidden() ? 0 : navGap + speed.width();
+    const int needed = 2 * std::max(primary.width() / 2 - primaryOffsetX + navReach,
+                                    primary.width() / 2 + primaryOffsetX + speedReach);
+    int primaryWidth = primary.width();
+    int primaryLeft = width() / 2 + primaryOffsetX - primary.width() / 2;
+    if (needed > width()) {
+        // Too narrow for the offset layout: the groups side by side in the middle, the button as wide as
+        // what is left (down to its symbol alone) rather than cut at the bar's edge.
+        primaryWidth = std::clamp(width() - navReach - speedReach, m_primaryBtn->minimumSizeHint().width(),
+                                  primary.width());
+        primaryLeft = navReach + (width() - navReach - primaryWidth - speedReach) / 2;
+    }
+    m_primaryBtn->setGeometry(primaryLeft, centreY - primary.height() / 2, primaryWidth, primary.height());
+    m_navStack->move(primaryLeft - navGap - nav.width(), centreY - nav.height() / 2);
     m_speedStack->setGeometry(m_primaryBtn->geometry().right() + 1 + navGap, centreY - speed.height() / 2,
                               speed.width(), speed.height());
 }
+

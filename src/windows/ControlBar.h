@@ -68,4 +68,5 @@ private:
     MiniButton* m_fasterBtn = nullptr;
     QWidget* m_speedStack = nullptr;
     bool m_paceOffered = false;
+    bool m_speedWanted = false;   // the stage has speed buttons (shown where the bar has room)
 };

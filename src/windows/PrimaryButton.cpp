@@ -75,6 +75,7 @@ void PrimaryButton::configure(const QString& title, const QString& symbol, Style
     QColor shadow = fillColor(style);
     shadow.setAlphaF(0.4f);
     m_shadow->setColor(shadow);
+    setToolTip(showsTitle() ? QString() : title);
     updateGeometry();
     QWidget::update();
 }
@@ -86,6 +87,20 @@ int PrimaryButton::naturalWidth() const
     if (!m_image.isNull())
         width += SymbolIcon::sideFor(symbolSize) + imageGap;
     return int(std::ceil(width));
+}
+
+bool PrimaryButton::showsTitle() const
+{
+    // The title without its padding, the symbol and a little room at the rounded ends.
+    QFontMetricsF metrics(font());
+    const double content = metrics.horizontalAdvance(text()) + (m_image.isNull() ? 0 : SymbolIcon::sideFor(symbolSize) + imageGap);
+    return text().isEmpty() || width() >= content + 24;
+}
+
+void PrimaryButton::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    setToolTip(showsTitle() ? QString() : text());
 }
 
 QSize PrimaryButton::sizeHint() const
@@ -140,11 +155,13 @@ void PrimaryButton::paintEvent(QPaintEvent*)
     if (!isEnabled())
         painter.setOpacity(m_viewAlpha * 0.5);
 
-    const QString title = paddedTitle(text());
+    // Where the full padding does not fit, the title goes without it, and then the symbol stands alone.
+    const bool titled = showsTitle();
+    const QString title = !titled ? QString() : width() >= naturalWidth() + 32 ? paddedTitle(text()) : text();
     QFontMetricsF metrics(font());
     const double titleWidth = metrics.horizontalAdvance(title);
     const int imageSide = m_image.isNull() ? 0 : SymbolIcon::sideFor(symbolSize);
-    const double contentWidth = titleWidth + (imageSide ? imageSide + imageGap : 0);
+    const double contentWidth = titleWidth + (imageSide ? imageSide + (titled ? imageGap : 0) : 0);
     double x = (r.width() - contentWidth) / 2;
     if (imageSide) {
         painter.drawPixmap(QPointF(x, (r.height() - imageSide) / 2), m_image);

@@ -35,10 +35,14 @@ public:
     double targetViewAlpha() const { return m_targetAlpha; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Narrower than its title, the button shows its symbol alone and the title as its tooltip.
+    QSize minimumSizeHint() const override { return {compactWidth, buttonHeight}; }
+    static constexpr int compactWidth = 48;
+    bool showsTitle() const;
 
 protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

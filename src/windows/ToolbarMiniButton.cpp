@@ -37,6 +37,15 @@ void ToolbarMiniButton::renderImage()
     QWidget::update();
 }
 
+void ToolbarMiniButton::setCompact(bool compact)
+{
+    const int s = compact ? compactSide : side;
+    if (width() == s)
+        return;
+    setFixedSize(s, s);
+    updateGeometry();
+}
+
 void ToolbarMiniButton::setSymbol(const QString& systemSymbol)
 {
     m_symbol = systemSymbol;

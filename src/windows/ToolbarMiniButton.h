@@ -9,6 +9,7 @@ class ToolbarMiniButton : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr int side = 26;
+    static constexpr int compactSide = 20;   // a narrow window's toolbar
     static QColor restingTint() { return QColor::fromRgbF(1, 1, 1, 0.55f); }
 
     ToolbarMiniButton(const QString& systemSymbol, const QString& tooltip, QWidget* parent = nullptr);
@@ -24,7 +25,11 @@ public:
     QColor backgroundColor() const { return m_background; }
     bool isHovered() const { return m_hovered; }
 
-    QSize sizeHint() const override { return {side, side}; }
+    // Smaller, with the same symbol, where the window is too narrow for the toolbar and the title.
+    void setCompact(bool compact);
+    bool isCompact() const { return width() < side; }
+
+    QSize sizeHint() const override { return size(); }
 
 protected:
     bool event(QEvent* event) override;

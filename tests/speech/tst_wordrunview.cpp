@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 #include <QSet>
 #include <QtTest>
 
@@ -87,6 +88,8 @@ private slots:
     void linesAreCentredBothWays();
     void resizeRelaysOut();
     void paintsWordsInTheirColours();
+    void mixedScriptsShareOneBaseline_data();
+    void mixedScriptsShareOneBaseline();
     void drawsPastTheRowsIntoTheMargins();
     void aWordChangeRepaintsOnlyTheWordsThatChange();
 };
@@ -604,6 +607,58 @@ void TestWordRunView::paintsWordsInTheirColours()
     QVERIFY2(current.green() > 200 && current.red() < 60 && current.alpha() > 230,
              qPrintable(current.name(QColor::HexArgb)));
     QVERIFY2(far.green() > 200 && far.red() < 60 && far.alpha() < 140, qPrintable(far.name(QColor::HexArgb)));
+}
+
+void TestWordRunView::mixedScriptsShareOneBaseline_data()
+{
+    QTest::addColumn<QStringList>("words");
+    // The first word is Latin: every other word's ink must sit where it sits on one common baseline.
+    QTest::newRow("Chinese among Latin") << QStringList{"Hello ", "世", "界", "Hello"};
+    QTest::newRow("Japanese kana and kanji") << QStringList{"Take ", "こ", "ん", "日", "本"};
+    QTest::newRow("Latin after CJK punctuation") << QStringList{"HTML ", "文", "字。", "OK"};
+}
+
+void TestWordRunView::mixedScriptsShareOneBaseline()
+{
+    QFETCH(QStringList, words);
+    const double size = 48;
+    WordRunView view;
+    view.resize(900, 160);
+    view.setAccentColor(QColor(255, 255, 255));
+    view.setFontSize(size);
+    view.setWords(words, -1);
+    QCOMPARE(view.lineHeight() > 0, true);
+    const QImage image = view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    auto inkBottom = [](const QImage& img, const QRect& area) {
+        const QRect r = area.intersected(img.rect());
+        for (int y = r.bottom(); y >= r.top(); --y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (qAlpha(img.pixel(x, y)) > 128)
+                    return y;
+        return -1;
+    };
+    // Where each word's ink ends below a baseline it is drawn on, as QPainter draws text.
+    const QFont font = WordRunView::wordFont(size);
+    auto referenceDrop = [&](const QString& word) {
+        QImage ref(600, 200, QImage::Format_ARGB32);
+        ref.fill(Qt::transparent);
+        QPainter p(&ref);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QPointF(10, 120), word);
+        p.end();
+        return inkBottom(ref, ref.rect()) - 120;
+    };
+    const int firstBottom = inkBottom(image, view.wordRects().at(0).toAlignedRect());
+    QVERIFY(firstBottom >= 0);
+    for (int i = 1; i < words.size(); ++i) {
+        const int bottom = inkBottom(image, view.wordRects().at(i).toAlignedRect());
+        QVERIFY(bottom >= 0);
+        const int expected = referenceDrop(words[i]) - referenceDrop(words[0]);
+        QVERIFY2(std::abs((bottom - firstBottom) - expected) <= 1,
+                 qPrintable(QStringLiteral("%1: %2 px below the first word, %3 expected")
+                                .arg(words[i]).arg(bottom - firstBottom).arg(expected)));
+    }
 }
 
 // Rows are laid out in the contents rectangle; a word wider than it, and the enlarged current word, draw on

@@ -71,7 +71,7 @@ void TestButtons::knownSymbolsDrawInTheirTint_data()
     QTest::addColumn<double>("pointSize");
 
     // Every symbol the buttons and the toolbar use.
-    const QStringList names{"plus", "square.and.pencil", "square.stack", "eye.slash", "eye", "slider.horizontal.3",
+    const QStringList names{"plus", "square.and.pencil", "list.arrow.updown", "eye.slash", "eye", "slider.horizontal.3",
                             "chevron.up", "chevron.down", "play.fill", "pause.fill", "stop.fill",
                             "record.circle.fill", "waveform"};
     for (const QString& name : names)

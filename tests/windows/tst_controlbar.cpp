@@ -9,6 +9,7 @@
 #include <cmath>
 
 Q_DECLARE_METATYPE(AppStage)
+Q_DECLARE_METATYPE(Language)
 
 namespace {
 
@@ -35,6 +36,8 @@ private slots:
     void pressesWithoutCallbacksAreHarmless();
     void geometry_data();
     void geometry();
+    void narrowBarShrinksInsteadOfClipping_data();
+    void narrowBarShrinksInsteadOfClipping();
     void languageChangeRetitlesWithoutTouchingStates();
 };
 
@@ -202,7 +205,6 @@ void TestControlBar::geometry_data()
 
     QTest::newRow("playing, wide bar") << AppStage::playing() << true << 600;
     QTest::newRow("ready, no rhythm, odd width") << AppStage::ready() << false << 401;
-    QTest::newRow("aligning, narrow bar") << AppStage::aligning(0.5) << false << 150;
 }
 
 void TestControlBar::geometry()
@@ -231,6 +233,67 @@ void TestControlBar::geometry()
     QVERIFY(bar.prevBtn()->geometry().left() < bar.nextBtn()->geometry().left());
     // The primary button is drawn above the navigation pair.
     QCOMPARE(bar.children().indexOf(bar.primaryBtn()) > bar.children().indexOf(bar.navStack()), true);
+}
+
+void TestControlBar::narrowBarShrinksInsteadOfClipping_data()
+{
+    QTest::addColumn<Language>("language");
+    QTest::addColumn<AppStage>("stage");
+    QTest::addColumn<bool>("hasRhythm");
+    QTest::addColumn<int>("barWidth");
+    // 232 is the bar of a 260 px window, 132 that of the narrowest window.
+    for (int width : {232, 180, 132}) {
+        for (Language language : {Language::en, Language::ja}) {
+            const QByteArray tag = QByteArray::number(width) + (language == Language::en ? " en" : " ja");
+            QTest::newRow(tag + " ready") << language << AppStage::ready() << false << width;
+            QTest::newRow(tag + " ready with rhythm") << language << AppStage::ready() << true << width;
+            QTest::newRow(tag + " playing") << language << AppStage::playing() << true << width;
+            QTest::newRow(tag + " recording") << language << AppStage::recording() << false << width;
+            QTest::newRow(tag + " aligning") << language << AppStage::aligning(0.5) << false << width;
+        }
+    }
+}
+
+void TestControlBar::narrowBarShrinksInsteadOfClipping()
+{
+    QFETCH(Language, language);
+    QFETCH(AppStage, stage);
+    QFETCH(bool, hasRhythm);
+    QFETCH(int, barWidth);
+    L10n::shared().setLanguage(language);
+    auto restore = qScopeGuard([] { L10n::shared().setLanguage(Language::en); });
+
+    ControlBar bar;
+    bar.resize(barWidth, 50);
+    bar.show();
+    bar.update(stage, hasRhythm);
+    const QRect inside = bar.rect();
+    PrimaryButton* primary = bar.primaryBtn();
+    QVERIFY2(inside.contains(primary->geometry()), qPrintable(QStringLiteral("primary %1..%2 in %3")
+                                                                  .arg(primary->x()).arg(primary->geometry().right()).arg(barWidth)));
+    QVERIFY(primary->width() >= PrimaryButton::compactWidth);
+    if (!bar.navStack()->isHidden()) {
+        const QRect nav = bar.navStack()->geometry();
+        QVERIFY2(inside.contains(nav), qPrintable(QStringLiteral("nav from %1").arg(nav.left())));
+        QVERIFY(nav.right() < primary->geometry().left());
+    }
+    if (!bar.speedStack()->isHidden()) {
+        const QRect speed = bar.speedStack()->geometry();
+        QVERIFY2(inside.contains(speed), qPrintable(QStringLiteral("speed to %1").arg(speed.right())));
+        QVERIFY(speed.left() > primary->geometry().right());
+    }
+    // The title shows whole, or not at all and then as the tooltip.
+    const QFontMetricsF metrics(primary->font());
+    if (primary->showsTitle())
+        QVERIFY(primary->width() >= metrics.horizontalAdvance(primary->text()));
+    else
+        QCOMPARE(primary->toolTip(), primary->text());
+
+    // Its pixels stay in the bar: the pill's fill reaches both of its ends.
+    const QImage drawn = bar.grab().toImage();
+    const int y = primary->geometry().center().y();
+    QVERIFY(qAlpha(drawn.pixel(primary->geometry().left() + 4, y)) > 200);
+    QVERIFY(qAlpha(drawn.pixel(primary->geometry().right() - 4, y)) > 200);
 }
 
 void TestControlBar::languageChangeRetitlesWithoutTouchingStates()

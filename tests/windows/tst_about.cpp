@@ -126,12 +126,13 @@ void TestAbout::everyLineIsVisible_data()
     QTest::addColumn<Language>("language");
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("tagline");
+    // Nothing withholds a window from capture on the offscreen platform: the line does not say "invisible".
 
-    QTest::newRow("zh") << Language::zh << u"1.0.0"_s << u"为视频创作者打造的隐形提词器"_s;
-    QTest::newRow("en") << Language::en << u"1.0.0"_s << u"An invisible teleprompter for video creators"_s;
-    QTest::newRow("ja") << Language::ja << u"1.0.0"_s << u"動画クリエイターのための見えないテレプロンプター"_s;
+    QTest::newRow("zh") << Language::zh << u"1.0.0"_s << u"为视频创作者打造的提词器"_s;
+    QTest::newRow("en") << Language::en << u"1.0.0"_s << u"A teleprompter for video creators"_s;
+    QTest::newRow("ja") << Language::ja << u"1.0.0"_s << u"動画クリエイターのためのテレプロンプター"_s;
     QTest::newRow("ja, long version") << Language::ja << u"10.12.3-beta.7+build.20260101"_s
-                                      << u"動画クリエイターのための見えないテレプロンプター"_s;
+                                      << u"動画クリエイターのためのテレプロンプター"_s;
 }
 
 void TestAbout::everyLineIsVisible()
@@ -171,7 +172,7 @@ void TestAbout::textsAreReadOnce()
 {
     AboutContentView view;
     L10n::shared().setLanguage(Language::zh);
-    QCOMPARE(view.taglineLabel->text(), u"An invisible teleprompter for video creators"_s);
+    QCOMPARE(view.taglineLabel->text(), u"A teleprompter for video creators"_s);
     // No credential pair here: no take goes anywhere.
     QCOMPARE(view.privacyLabel->text(), u"Everything stays on this computer. Nothing is uploaded."_s);
 }

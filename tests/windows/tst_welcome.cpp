@@ -120,20 +120,20 @@ void TestWelcome::stepsAdvanceToStart_data()
 {
     QTest::addColumn<Language>("language");
     QTest::addColumn<QStringList>("titles");
-    QTest::addColumn<QString>("subtitle");
+    QTest::addColumn<QString>("subtitle");   // not "invisible": nothing withholds a window from capture here
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<QString>("start");
 
     QTest::newRow("en") << Language::en
                         << QStringList{u"Speak first, script later"_s, u"Keep the prompt out of the shot"_s,
                                        u"Private by choice"_s}
-                        << u"AN INVISIBLE TELEPROMPTER BUILT FOR VIDEO CREATORS"_s << u"Confirm"_s
+                        << u"A TELEPROMPTER BUILT FOR VIDEO CREATORS"_s << u"Confirm"_s
                         << u"Get Started"_s;
     QTest::newRow("zh") << Language::zh << QStringList{u"口述先行"_s, u"别让提词器入镜"_s, u"隐私由你掌控"_s}
-                        << u"为视频创作者打造的隐形提词器"_s << u"确认"_s << u"开始使用"_s;
+                        << u"为视频创作者打造的提词器"_s << u"确认"_s << u"开始使用"_s;
     QTest::newRow("ja") << Language::ja
                         << QStringList{u"話してから原稿"_s, u"プロンプトを録画に入れない"_s, u"プライバシーは自分で選ぶ"_s}
-                        << u"動画クリエイターのための見えないテレプロンプター"_s << u"確認"_s << u"はじめる"_s;
+                        << u"動画クリエイターのためのテレプロンプター"_s << u"確認"_s << u"はじめる"_s;
 }
 
 void TestWelcome::stepsAdvanceToStart()

@@ -108,7 +108,12 @@ int exportScript(const QCommandLineParser& parser)
         return CommandLine::failed;
     }
 
-    const QByteArray bytes = CaptionWriter::write(*found->rhythm, *format);
+    Script script = *found;
+    if (!ScriptStore::loadRhythm(script) || !script.hasRhythm()) {
+        printError(L(L10nKey::cliNoRhythm, {found->title}));
+        return CommandLine::failed;
+    }
+    const QByteArray bytes = CaptionWriter::write(*script.rhythm, *format);
     if (parser.isSet(QStringLiteral("output"))) {
         // The user's own choice of file: written whole or not at all.
         const QString path = parser.value(QStringLiteral("output"));

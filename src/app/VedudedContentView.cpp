@@ -35,6 +35,7 @@ VedudedContentView::VedudedContentView(QWidget* parent, std::shared_ptr<Playback
     const QList<Script>& scripts = ScriptStore::shared().scripts();
     // The first value is only shown; it is stored at the next assignment.
     m_currentScript = scripts.isEmpty() ? Script::demo() : scripts.first();
+    ScriptStore::loadRhythm(m_currentScript);
 
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
@@ -176,9 +177,11 @@ void VedudedContentView::setCurrentScript(const Script& script)
     // A map made from other lines would time the wrong words: stop on the line being read.
     const bool paceLinesChanged = isPacePlaying() && script.lines != m_currentScript.lines;
     m_currentScript = script;
+    // The store's list leaves maps in their files; the current script has its own.
+    ScriptStore::loadRhythm(m_currentScript);
     if (paceLinesChanged)
         cancel();
-    ScriptStore::shared().save(script);
+    ScriptStore::shared().save(m_currentScript);
     update();
     updateControlBar();
 }

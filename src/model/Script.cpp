@@ -334,7 +334,7 @@ QByteArray Script::toJson() const
 {
     const auto created = internetDateText(createdAt);
     const auto updated = internetDateText(updatedAt);
-    if (!created || !updated)
+    if (!created || !updated || rhythmInFile())
         return {};
     // QJsonObject keeps its members sorted by name, which gives the sorted file form.
     QJsonObject object;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <memory>
 #include <optional>
 
 // Timed sentences and words of one take. Times are seconds from the start of the recording.
@@ -38,6 +39,13 @@ struct RhythmMap {
 using Segment = RhythmMap::Segment;
 using Word = RhythmMap::Word;
 
+// A map that is still only in a script's file. The store lists scripts without their maps and decodes one
+// when it is needed (ScriptStore::loadRhythm).
+struct StoredRhythm {
+    QString filePath;
+    bool hasSegments = false;
+};
+
 struct Script {
     QUuid id;
     QString title;
@@ -45,17 +53,30 @@ struct Script {
     QDateTime createdAt;
     QDateTime updatedAt;
     std::optional<RhythmMap> rhythm;
+    // Set while rhythm is not decoded but the file holds a map; a save keeps that map.
+    std::shared_ptr<const StoredRhythm> storedRhythm;
 
     // New random id, both timestamps now.
     Script();
     explicit Script(const QString& title, const QStringList& lines = {});
     Script(const QUuid& id, const QString& title, const QStringList& lines = {});
 
-    bool hasRhythm() const { return rhythm && !rhythm->segments.isEmpty(); }
+    bool hasRhythm() const
+    {
+        return rhythm ? !rhythm->segments.isEmpty() : storedRhythm && storedRhythm->hasSegments;
+    }
+    bool rhythmInFile() const { return !rhythm && storedRhythm; }
+    // The map no longer fits (the lines changed): neither the decoded one nor the file's is kept.
+    void dropRhythm()
+    {
+        rhythm.reset();
+        storedRhythm.reset();
+    }
     static Script demo();
 
     // The file form: sorted members, indented, UTF-8, whole-second UTC dates. Empty when a value has no JSON
-    // form: an invalid date or one outside years 1-9999, or a NaN or infinite number.
+    // form: an invalid date or one outside years 1-9999, or a NaN or infinite number; also while the map is
+    // only in the file (rhythmInFile), so a map is never left out unnoticed.
     QByteArray toJson() const;
     // Any missing/mistyped required member or nested failure fails the whole script.
     static std::optional<Script> fromJson(const QByteArray& bytes);

@@ -499,6 +499,8 @@ private:
 
     bool isNull() const { return *p == 'n'; }
 
+    // With keep false the value is only checked, as for a string that is kept.
+    template <bool keep = true>
     bool stringMember(Member<QString>& member)
     {
         if (*p != '"') {
@@ -507,7 +509,7 @@ private:
         }
         ++p;
         member.state = State::good;
-        return string<true>(&member.value);
+        return string<keep>(&member.value);
     }
 
     bool numberMember(Member<Number>& member)
@@ -526,11 +528,21 @@ private:
         }
     }
 
+    // With keep false the map is checked exactly as it is read (the same files pass) but nothing of it is
+    // built: out then holds no segments, and segmentCount counts them.
+    template <bool keep>
     bool word(std::optional<Word>& out);
+    template <bool keep>
     bool segment(std::optional<Segment>& out);
-    bool rhythm(std::optional<RhythmMap>& out);
+    template <bool keep>
+    bool rhythm(std::optional<RhythmMap>& out, qsizetype& segmentCount);
+
+public:
+    bool keepRhythm = true;
+    qsizetype rhythmSegments = -1;   // -1: no map in the file
 };
 
+template <bool keep>
 bool Reader::word(std::optional<Word>& out)
 {
     out.reset();
@@ -541,7 +553,7 @@ bool Reader::word(std::optional<Word>& out)
     Member<Number> start, finish;
     const bool read = object([&](const Key& name) {
         if (name.is("text"))
-            return stringMember(text);
+            return stringMember<keep>(text);
         if (name.is("startTime"))
             return numberMember(start);
         if (name.is("endTime"))
@@ -553,6 +565,7 @@ bool Reader::word(std::optional<Word>& out)
     return read;
 }
 
+template <bool keep>
 bool Reader::segment(std::optional<Segment>& out)
 {
     out.reset();
@@ -570,7 +583,7 @@ bool Reader::segment(std::optional<Segment>& out)
         if (name.is("endTime"))
             return numberMember(finish);
         if (name.is("text"))
-            return stringMember(text);
+            return stringMember<keep>(text);
         if (name.is("confidence"))
             return numberMember(confidence);
         if (name.is("words")) {
@@ -583,11 +596,12 @@ bool Reader::segment(std::optional<Segment>& out)
             words.state = State::good;
             return array([&] {
                 std::optional<Word> item;
-                if (!word(item))
+                if (!word<keep>(item))
                     return false;
-                if (item)
-                    words.value.append(std::move(*item));
-                else
+                if (item) {
+                    if constexpr (keep)
+                        words.value.append(std::move(*item));
+                } else
                     words.state = State::bad;
                 return true;
             });
@@ -604,9 +618,11 @@ bool Reader::segment(std::optional<Segment>& out)
     return read;
 }
 
-bool Reader::rhythm(std::optional<RhythmMap>& out)
+template <bool keep>
+bool Reader::rhythm(std::optional<RhythmMap>& out, qsizetype& segmentCount)
 {
     out.reset();
+    segmentCount = 0;
     ++p;
     Member<QList<Segment>> segments;
     Member<Number> total;
@@ -614,6 +630,7 @@ bool Reader::rhythm(std::optional<RhythmMap>& out)
     const bool read = object([&](const Key& name) {
         if (name.is("segments")) {
             segments.value.clear();
+            segmentCount = 0;
             if (*p != '[') {
                 segments.state = State::bad;
                 return skipValue();
@@ -622,11 +639,13 @@ bool Reader::rhythm(std::optional<RhythmMap>& out)
             segments.state = State::good;
             return array([&] {
                 std::optional<Segment> item;
-                if (!segment(item))
+                if (!segment<keep>(item))
                     return false;
-                if (item)
-                    segments.value.append(std::move(*item));
-                else
+                if (item) {
+                    ++segmentCount;
+                    if constexpr (keep)
+                        segments.value.append(std::move(*item));
+                } else
                     segments.state = State::bad;
                 return true;
             });
@@ -636,7 +655,7 @@ bool Reader::rhythm(std::optional<RhythmMap>& out)
         if (name.is("createdAt"))
             return stringMember(created);
         if (name.is("audioFilename"))
-            return stringMember(audio);
+            return stringMember<keep>(audio);
         return skipValue();
     });
     if (!read || !segments.good() || !total.good() || !created.good() || !audio.absentOrGood())
@@ -699,7 +718,7 @@ std::optional<Script> Reader::script()
                 rhythmState = isNull() ? Rhythm::null : Rhythm::bad;
                 return skipValue();
             }
-            if (!rhythm(map))
+            if (!(keepRhythm ? rhythm<true>(map, rhythmSegments) : rhythm<false>(map, rhythmSegments)))
                 return false;
             rhythmState = map ? Rhythm::good : Rhythm::bad;
             return true;
@@ -723,7 +742,10 @@ std::optional<Script> Reader::script()
     Script script(*uuid, title.value, lines.value);
     script.createdAt = *createdAt;
     script.updatedAt = *updatedAt;
-    script.rhythm = std::move(map);
+    if (!map)
+        rhythmSegments = -1;
+    if (keepRhythm)
+        script.rhythm = std::move(map);
     return script;
 }
 
@@ -755,6 +777,19 @@ std::optional<Script> ScriptJsonReader::read(const QByteArray& bytes)
 {
     Reader reader(bytes.constData(), bytes.constData() + bytes.size());
     return reader.script();
+}
+
+std::optional<Script> ScriptJsonReader::readListing(const QByteArray& bytes, MapInFile* map)
+{
+    Reader reader(bytes.constData(), bytes.constData() + bytes.size());
+    reader.keepRhythm = false;
+    std::optional<Script> script = reader.script();
+    if (map) {
+        *map = !script || reader.rhythmSegments < 0 ? MapInFile::none
+            : reader.rhythmSegments == 0            ? MapInFile::empty
+                                                    : MapInFile::withSegments;
+    }
+    return script;
 }
 
 namespace {

@@ -17,6 +17,12 @@ class ScriptJsonReader {
 public:
     static std::optional<Script> read(const QByteArray& bytes);
 
+    // What a file holds of its rhythm map, for a list that leaves maps in their files.
+    enum class MapInFile { none, empty, withSegments };
+    // read() without building the rhythm map: the map is checked exactly as read() checks it, so the same
+    // files are taken and refused, but the script comes back without it and *map says what there is.
+    static std::optional<Script> readListing(const QByteArray& bytes, MapInFile* map);
+
     // The decoder the reader replaced, built on QJsonDocument; kept so the two can be checked against
     // each other. Defined in Script.cpp.
     static std::optional<Script> readWithQJsonDocument(const QByteArray& bytes);

@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "log/LumoraLogger.h"
+#include "model/ScriptJsonReader.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -57,23 +58,24 @@ namespace {
 // is not read into memory at all.
 constexpr qint64 maxScriptFileBytes = 64 * 1024 * 1024;
 
-std::optional<Script> readScriptFile(const QFileInfo& entry)
+// Reads the whole file into bytes (a buffer that is reused from file to file); false when the entry is not a
+// regular file, is too large or cannot be read.
+bool readScriptFile(const QFileInfo& entry, QByteArray& bytes)
 {
     // Only regular files (or links to them): opening a named pipe or a device would block start-up.
     if (!entry.isFile() || entry.size() > maxScriptFileBytes)
-        return std::nullopt;
+        return false;
     QFile file(entry.filePath());
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return false;
     // Read what the file holds, not the cap: read(n) reserves n bytes up front, and a 64 MiB buffer per
     // file is an anonymous mapping the kernel has to set up and tear down for every script.
-    QByteArray bytes;
     const qint64 size = file.size();
+    bytes.resize(size);
     if (size > 0) {
-        bytes.resize(size);
         const qint64 got = file.read(bytes.data(), size);
         if (got < 0)
-            return std::nullopt;
+            return false;
         bytes.truncate(got);
     }
     // A file that grew after it was measured is read on to its end, still within the cap.
@@ -84,9 +86,20 @@ std::optional<Script> readScriptFile(const QFileInfo& entry)
             break;
         bytes.append(chunk, got);
     }
-    if (bytes.size() > maxScriptFileBytes)
+    return bytes.size() <= maxScriptFileBytes;
+}
+
+// The script of a listing: everything but the map, which stays in the file.
+std::optional<Script> listScriptFile(const QFileInfo& entry, QByteArray& buffer)
+{
+    if (!readScriptFile(entry, buffer))
         return std::nullopt;
-    return Script::fromJson(bytes);
+    ScriptJsonReader::MapInFile map = ScriptJsonReader::MapInFile::none;
+    std::optional<Script> script = ScriptJsonReader::readListing(buffer, &map);
+    if (script && map != ScriptJsonReader::MapInFile::none)
+        script->storedRhythm = std::make_shared<const StoredRhythm>(
+            StoredRhythm{entry.filePath(), map == ScriptJsonReader::MapInFile::withSegments});
+    return script;
 }
 
 } // namespace
@@ -105,13 +118,14 @@ void ScriptStore::load()
             candidates.append(entry);
     }
 
-    // Decoding is most of the start-up time with many scripts and needs nothing but the bytes, so the
-    // files are read and decoded on a few threads; the results are collected in name order as before.
+    // Reading and checking the files is most of the start-up time with many scripts and needs nothing but
+    // the bytes, so it runs on a few threads; the results are collected in name order as before.
     std::vector<std::optional<Script>> decoded(size_t(candidates.size()));
     std::atomic<qsizetype> next{0};
     const auto work = [&] {
+        QByteArray buffer;
         for (qsizetype i = next++; i < candidates.size(); i = next++)
-            decoded[size_t(i)] = readScriptFile(candidates.at(i));
+            decoded[size_t(i)] = listScriptFile(candidates.at(i), buffer);
     };
     const qsizetype threadCount =
         std::min<qsizetype>({qsizetype(std::thread::hardware_concurrency()), 8, candidates.size() / 16});
@@ -139,17 +153,61 @@ QString ScriptStore::scriptFilePath(const QUuid& id) const
     return QDir(m_scriptsDir).filePath(uuidUpperText(id) + QStringLiteral(".json"));
 }
 
+std::optional<std::optional<RhythmMap>> ScriptStore::readStoredRhythm(const Script& script)
+{
+    if (!script.storedRhythm)
+        return std::optional<RhythmMap>();
+    QByteArray bytes;
+    if (!readScriptFile(QFileInfo(script.storedRhythm->filePath), bytes))
+        return std::nullopt;
+    std::optional<Script> stored = ScriptJsonReader::read(bytes);
+    // Another program may have changed the file since the list was read; only this script's map is taken.
+    if (!stored || stored->id != script.id)
+        return std::nullopt;
+    return std::move(stored->rhythm);
+}
+
+bool ScriptStore::loadRhythm(Script& script)
+{
+    if (!script.rhythmInFile())
+        return true;
+    std::optional<std::optional<RhythmMap>> map = readStoredRhythm(script);
+    if (!map) {
+        logWarn(QStringLiteral("[store] the rhythm map of %1 can no longer be read from %2")
+                       .arg(uuidUpperText(script.id), script.storedRhythm->filePath));
+        // Still in the file as far as a save is concerned, but nothing to show or play.
+        script.storedRhythm = std::make_shared<const StoredRhythm>(StoredRhythm{script.storedRhythm->filePath, false});
+        return false;
+    }
+    script.rhythm = std::move(*map);
+    script.storedRhythm.reset();
+    return true;
+}
+
 bool ScriptStore::save(const Script& script)
 {
     Script copy = script;
     copy.updatedAt = QDateTime::currentDateTimeUtc();
+    if (copy.rhythmInFile()) {
+        std::optional<std::optional<RhythmMap>> map = readStoredRhythm(copy);
+        // Writing without the map would lose it: the file stays as it is.
+        if (!map)
+            return reportSaveFailure(
+                copy, QStringLiteral("its rhythm map could not be read back from %1").arg(copy.storedRhythm->filePath));
+        copy.rhythm = std::move(*map);
+        copy.storedRhythm.reset();
+    }
 
-    const auto found = std::find_if(m_scripts.begin(), m_scripts.end(),
-                                    [&copy](const Script& entry) { return entry.id == copy.id; });
-    if (found != m_scripts.end())
-        *found = copy;
-    else
+    // Until the file holds it, the list keeps the whole script.
+    qsizetype at = std::find_if(m_scripts.cbegin(), m_scripts.cend(),
+                                [&copy](const Script& entry) { return entry.id == copy.id; })
+        - m_scripts.cbegin();
+    if (at < m_scripts.size()) {
+        m_scripts[at] = copy;
+    } else {
         m_scripts.prepend(copy);
+        at = 0;
+    }
 
     const QByteArray bytes = copy.toJson();
     if (bytes.isEmpty())
@@ -158,7 +216,8 @@ bool ScriptStore::save(const Script& script)
     // content goes to a temporary file that replaces the old one only once it is complete. Unbuffered:
     // a buffered write "succeeds" into memory, and commit() renames the temporary file even when the
     // final flush failed on a full disk.
-    QSaveFile file(scriptFilePath(copy.id));
+    const QString path = scriptFilePath(copy.id);
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return reportSaveFailure(copy, file.errorString());
     if (file.write(bytes) != bytes.size() || !file.flush()) {
@@ -169,6 +228,12 @@ bool ScriptStore::save(const Script& script)
     }
     if (!file.commit())
         return reportSaveFailure(copy, file.errorString());
+    // Now the file holds the map, and the list need not.
+    Script& listed = m_scripts[at];
+    if (listed.rhythm) {
+        listed.storedRhythm = std::make_shared<const StoredRhythm>(StoredRhythm{path, listed.hasRhythm()});
+        listed.rhythm.reset();
+    }
     return true;
 }
 

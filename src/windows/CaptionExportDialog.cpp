@@ -2,6 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "log/LumoraLogger.h"
+#include "model/ScriptStore.h"
 #include "model/UserSettings.h"
 #include "model/WholeFile.h"
 
@@ -70,9 +71,11 @@ QString CaptionExportDialog::startFolder()
     return QDir::homePath();
 }
 
-QString CaptionExportDialog::run(QWidget* parent, const Script& script)
+QString CaptionExportDialog::run(QWidget* parent, const Script& listed)
 {
-    if (!script.hasRhythm()) {
+    // A script from the store's list may have its map only in its file.
+    Script script = listed;
+    if (!ScriptStore::loadRhythm(script) || !script.hasRhythm()) {
         alert()(parent, L(L10nKey::errorRhythmMissing));
         return {};
     }

@@ -340,7 +340,7 @@ void ScriptEditorContent::saveClicked()
     saved.title = title.isEmpty() ? L(L10nKey::untitledScript) : title;
     // A rhythm map times the lines it was made for; once they change it no longer fits.
     if (lines != saved.lines)
-        saved.rhythm.reset();
+        saved.dropRhythm();
     saved.lines = lines;
     logInfo(QStringLiteral("[window] editor save: %1 lines, rhythm %2")
                 .arg(lines.size())

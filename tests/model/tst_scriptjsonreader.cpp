@@ -44,6 +44,19 @@ void verifyAgree(const QByteArray& json)
                                   QLatin1StringView(read ? read->toJson().left(200) : "nothing"),
                                   QLatin1StringView(reference ? reference->toJson().left(200) : "nothing"))));
     }
+    // The listing takes and refuses the same files and differs only in leaving the map out.
+    ScriptJsonReader::MapInFile map = ScriptJsonReader::MapInFile::none;
+    std::optional<Script> listed = ScriptJsonReader::readListing(json, &map);
+    QCOMPARE(listed.has_value(), read.has_value());
+    if (!read)
+        return;
+    QVERIFY(!listed->rhythm);
+    const ScriptJsonReader::MapInFile expected = !read->rhythm ? ScriptJsonReader::MapInFile::none
+        : read->rhythm->segments.isEmpty()                     ? ScriptJsonReader::MapInFile::empty
+                                                               : ScriptJsonReader::MapInFile::withSegments;
+    QCOMPARE(int(map), int(expected));
+    listed->rhythm = read->rhythm;
+    QVERIFY(ScriptJsonReader::identical(listed, read));
 }
 
 } // namespace

@@ -61,6 +61,21 @@ QStringList titles(const QList<Script>& scripts)
     return result;
 }
 
+RhythmMap mapOf(int segments)
+{
+    RhythmMap map{{}, QStringLiteral("take.wav"), segments * 1.5, at("2024-01-02T00:00:00Z")};
+    for (int i = 0; i < segments; ++i)
+        map.segments.append(Segment{i, i * 1.5, i * 1.5 + 1, QStringLiteral("句%1").arg(i), 0.9,
+                                    QList<Word>{{QStringLiteral("句"), i * 1.5, i * 1.5 + 0.5}}});
+    return map;
+}
+
+std::optional<RhythmMap> mapInFile(const QString& path)
+{
+    const std::optional<Script> script = Script::fromJson(readFile(path));
+    return script ? script->rhythm : std::nullopt;
+}
+
 QStringList jsonFiles(const QString& dir)
 {
     return QDir(dir).entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden, QDir::Name);
@@ -213,6 +228,98 @@ private slots:
         const QStringList order = titles(reopened.scripts());
         QCOMPARE(QSet<QString>(order.begin(), order.begin() + 2), (QSet<QString>{"brand new", "s2 改 — 新"}));
         QCOMPARE(order.mid(2), (QStringList{"s0", "s1", "s3"}));
+    }
+
+    // The list holds no maps; one is decoded on request, and a save of a listed script writes its file's map
+    // back unchanged, also from a file of another name.
+    void mapsStayInTheirFilesUntilNeeded_data()
+    {
+        QTest::addColumn<int>("segments");   // -1: no map
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("map") << 3 << QString();
+        QTest::newRow("map, file of another name") << 2 << QStringLiteral("copy.json");
+        QTest::newRow("map without segments") << 0 << QString();
+        QTest::newRow("no map") << -1 << QString();
+    }
+
+    void mapsStayInTheirFilesUntilNeeded()
+    {
+        QFETCH(int, segments);
+        QFETCH(QString, fileName);
+        QVERIFY(QDir().mkpath(m_base + QStringLiteral("/scripts")));
+        Script script = scriptUpdatedAt(QStringLiteral("s"), at("2024-01-01T00:00:00Z"));
+        if (segments >= 0)
+            script.rhythm = mapOf(segments);
+        const QString source = m_base + QStringLiteral("/scripts/")
+            + (fileName.isEmpty() ? uuidUpperText(script.id) + QStringLiteral(".json") : fileName);
+        writeFile(source, script.toJson());
+
+        ScriptStore store(m_base);
+        Script listed = store.scripts().first();
+        QVERIFY(!listed.rhythm);
+        QCOMPARE(listed.rhythmInFile(), segments >= 0);
+        QCOMPARE(listed.hasRhythm(), segments > 0);
+        QVERIFY(listed.toJson().isEmpty() == (segments >= 0));   // never written without its map
+
+        Script loaded = listed;
+        QVERIFY(ScriptStore::loadRhythm(loaded));
+        QCOMPARE(loaded.rhythm, script.rhythm);
+        QVERIFY(!loaded.rhythmInFile());
+
+        listed.title = QStringLiteral("renamed");
+        QVERIFY(store.save(listed));
+        QCOMPARE(mapInFile(fileFor(store, script)), script.rhythm);
+        QCOMPARE(Script::fromJson(readFile(fileFor(store, script)))->title, QStringLiteral("renamed"));
+        // After the save the list again leaves the map in the file it was written to.
+        const Script& entry = store.scripts().first();
+        QVERIFY(!entry.rhythm);
+        QCOMPARE(entry.hasRhythm(), segments > 0);
+        if (segments >= 0)
+            QCOMPARE(entry.storedRhythm->filePath, fileFor(store, script));
+        loaded = entry;
+        QVERIFY(ScriptStore::loadRhythm(loaded));
+        QCOMPARE(loaded.rhythm, script.rhythm);
+
+        // Dropped on purpose, it is gone from the file too.
+        Script dropped = entry;
+        dropped.dropRhythm();
+        QVERIFY(store.save(dropped));
+        QVERIFY(!mapInFile(fileFor(store, script)));
+    }
+
+    // When the file changed under the list (another program), the map cannot be had back: nothing shows
+    // or plays, and a save is refused instead of writing the script without its map.
+    void mapThatCannotBeReadBackIsNeverDropped_data()
+    {
+        QTest::addColumn<QByteArray>("replacement");   // the file's new content; empty: removed
+        QTest::newRow("torn") << QByteArray("{\"id\":");
+        QTest::newRow("another script") << scriptUpdatedAt(QStringLiteral("other"), at("2024-01-01T00:00:00Z")).toJson();
+        QTest::newRow("removed") << QByteArray();
+    }
+
+    void mapThatCannotBeReadBackIsNeverDropped()
+    {
+        QFETCH(QByteArray, replacement);
+        QVERIFY(QDir().mkpath(m_base + QStringLiteral("/scripts")));
+        Script script = scriptUpdatedAt(QStringLiteral("s"), at("2024-01-01T00:00:00Z"));
+        script.rhythm = mapOf(2);
+        writeFile(m_base + QStringLiteral("/scripts/copy.json"), script.toJson());
+        ScriptStore store(m_base);
+        Script listed = store.scripts().first();
+        if (replacement.isEmpty())
+            QVERIFY(QFile::remove(m_base + QStringLiteral("/scripts/copy.json")));
+        else
+            writeFile(m_base + QStringLiteral("/scripts/copy.json"), replacement);
+
+        QVERIFY(!ScriptStore::loadRhythm(listed));
+        QVERIFY(!listed.rhythm);
+        QVERIFY(!listed.hasRhythm());
+        QString reason;
+        store.onSaveFailed = [&reason](const Script&, const QString& why) { reason = why; };
+        QVERIFY(!store.save(listed));
+        QVERIFY2(reason.contains(QStringLiteral("rhythm map")), qPrintable(reason));
+        QVERIFY(!QFile::exists(fileFor(store, script)));
+        QCOMPARE(readFile(m_base + QStringLiteral("/scripts/copy.json")), replacement);
     }
 
     // A script's file is named by its decoded id only, whatever name the file it came from had.

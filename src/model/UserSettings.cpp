@@ -2,18 +2,25 @@
 
 #include "log/LumoraLogger.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QHash>
 #include <QLockFile>
+#include <QMutex>
 #include <QSettings>
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#if defined(Q_OS_LINUX)
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -64,10 +71,90 @@ constexpr auto presentScreen = QLatin1StringView("presentScreen");
 constexpr double defaultFontSizePoints = 28;
 constexpr double defaultOpacity = 0.92;
 
-// A fresh QSettings per call: reads always reflect the file, including edits by other instances and processes.
+// A new QSettings costs tens of microseconds, and the prompt window reads the font size and the accent
+// on every frame. Values read are kept while the settings file is the same file with the same size and
+// modification time as when they were read (what QSettings itself compares), so a value written by another
+// instance or program is still seen at the next read; this process's own writes empty the cache as well.
+class ReadCache {
+public:
+    static ReadCache& shared()
+    {
+        static ReadCache cache;
+        return cache;
+    }
+
+    QVariant value(const QString& key)
+    {
+        const QMutexLocker locker(&m_mutex);
+        refresh();
+        const auto found = m_values.constFind(key);
+        if (found != m_values.cend())
+            return *found;
+        const QVariant value = QSettings().value(key);
+        m_values.insert(key, value);
+        return value;
+    }
+
+    void clear()
+    {
+        const QMutexLocker locker(&m_mutex);
+        m_values.clear();
+        m_stamp.reset();
+    }
+
+private:
+    struct Stamp {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 seconds = 0;
+        qint64 nanoseconds = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    Stamp stampNow() const
+    {
+#if defined(Q_OS_LINUX)
+        struct stat info {};
+        if (::stat(m_path.constData(), &info) != 0)
+            return {};
+        return Stamp{true, quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+                     qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
+#else
+        const QFileInfo info(QFile::decodeName(m_path));
+        if (!info.exists())
+            return {};
+        return Stamp{true, 0, 0, info.size(), info.lastModified().toMSecsSinceEpoch(), 0};
+#endif
+    }
+
+    void refresh()
+    {
+        // Where QSettings keeps the file follows the application's names.
+        const QString names = QCoreApplication::organizationName() + u'\n' + QCoreApplication::applicationName();
+        if (names != m_names) {
+            m_names = names;
+            m_path = QFile::encodeName(QSettings().fileName());
+            m_stamp.reset();
+        }
+        const Stamp now = stampNow();
+        if (m_stamp != now) {
+            m_values.clear();
+            m_stamp = now;
+        }
+    }
+
+    QMutex m_mutex;
+    QString m_names;
+    QByteArray m_path;
+    std::optional<Stamp> m_stamp;
+    QHash<QString, QVariant> m_values;
+};
+
 QVariant stored(QLatin1StringView key)
 {
-    return QSettings().value(key);
+    return ReadCache::shared().value(key);
 }
 
 // Whether two values would be read back alike from the INI file (which hands plain values back as text).
@@ -153,6 +240,7 @@ bool writeSettings(const std::function<void(QSettings&)>& change)
     // rename(2) replaces the old file in one step; QFile::rename refuses an existing target.
     if (std::rename(QFile::encodeName(checkPath).constData(), QFile::encodeName(target).constData()) != 0)
         return fail(QStringLiteral("the settings file could not be replaced"));
+    ReadCache::shared().clear();
     return true;
 }
 
@@ -274,7 +362,8 @@ void UserSettings::setLanguage(Language language)
 
 QVariant UserSettings::value(const QString& key, const QVariant& fallback) const
 {
-    return QSettings().value(key, fallback);
+    const QVariant value = ReadCache::shared().value(key);
+    return value.isValid() ? value : fallback;
 }
 
 bool UserSettings::setValue(const QString& key, const QVariant& value)

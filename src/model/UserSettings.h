@@ -8,7 +8,8 @@
 #include <QList>
 #include <QVariant>
 
-// Typed preferences over QSettings. Nothing is cached: every read and write goes to the store.
+// Typed preferences over QSettings. Every write goes to the store; reads are served from values read before
+// only while the settings file is unchanged on disk, so a value another process wrote is seen.
 class UserSettings {
 public:
     static UserSettings& shared();

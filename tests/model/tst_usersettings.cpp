@@ -335,7 +335,8 @@ private slots:
         QCOMPARE(settings.opacity(), 0.25);
     }
 
-    // Nothing is cached: values written by another QSettings or another process are read at once.
+    // Values written by another QSettings or another process are read at the next read, also a rewrite of
+    // the same size right after the last one.
     void readsOtherWriters()
     {
         const UserSettings& settings = UserSettings::shared();
@@ -351,6 +352,12 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(settings.accentColor(), AccentColor::cyan);
         QCOMPARE(settings.currentFontSize(), 31.5);
+
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--write-setting"), QStringLiteral("accentColor"), QStringLiteral("rose")});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(settings.accentColor(), AccentColor::rose);
     }
 
     void rawAccessPassesThrough()

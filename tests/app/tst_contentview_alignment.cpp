@@ -80,10 +80,11 @@ bool sameContent(const Script& a, const Script& b)
     return a.id == b.id && a.title == b.title && a.lines == b.lines && a.rhythm == b.rhythm;
 }
 
+// The store's entry with the map its file holds.
 std::optional<Script> stored(const QUuid& id)
 {
-    for (const Script& s : ScriptStore::shared().scripts()) {
-        if (s.id == id)
+    for (Script s : ScriptStore::shared().scripts()) {
+        if (s.id == id && ScriptStore::loadRhythm(s))
             return s;
     }
     return std::nullopt;

@@ -316,7 +316,9 @@ void TestScriptEditor::switchSavesTheScriptBeingLeft()
     QCOMPARE(left->title, title);
     QCOMPARE(left->lines, storedLines);
     QVERIFY(left->hasRhythm());
-    QCOMPARE(*left->rhythm, *a.rhythm);
+    Script loaded = *left;   // the list leaves the map in the file
+    QVERIFY(ScriptStore::loadRhythm(loaded));
+    QCOMPARE(*loaded.rhythm, *Script::fromJson(a.toJson())->rhythm);   // as the file form has it
     QCOMPARE(ScriptStore::shared().scripts().indexOf(*left), 0);   // saved in place
     QVERIFY(QFile::exists(scriptFile(a.id)));
     QCOMPARE(saves, 0);   // switching never reports to the caller

@@ -2,6 +2,8 @@
 
 #include "log/LumoraLogger.h"
 #include "platform/MicrophonePermission.h"
+#include "platform/PlatformWords.h"
+#include "platform/SoundInput.h"
 #include "speech/RecordingWriter.h"
 
 #include <QAudioDevice>
@@ -290,9 +292,24 @@ void RecordingService::stop()
         return;
     }
     logError(QStringLiteral("[REC] file too small (%1 bytes), microphone may not be granted").arg(size));
-    setState(State::failed(QStringLiteral("录音文件几乎为空（%1 字节）。可能麦克风权限被拒绝。\n\n"
-                                          "打开 系统设置 → 隐私与安全 → 麦克风，确认 Lumora Veduded 已勾选。")
-                               .arg(size)));
+    setState(State::failed(almostEmptyTakeMessage(size)));
+}
+
+QString RecordingService::almostEmptyTakeMessage(qint64 sizeBytes)
+{
+    // Only macOS and Windows have a per-application microphone permission to point at; on Linux an
+    // empty take means nothing reached the program from the sound server.
+    if (platformWording() == PlatformWording::mac)
+        return QStringLiteral("录音文件几乎为空（%1 字节）。可能麦克风权限被拒绝。\n\n"
+                              "打开 系统设置 → 隐私与安全 → 麦克风，确认 Lumora Veduded 已勾选。")
+            .arg(sizeBytes);
+    if (microphoneAccessIsPerApplication())
+        return QStringLiteral("录音文件几乎为空（%1 字节）。可能麦克风权限被拒绝。\n\n"
+                              "打开 设置 → 隐私和安全性 → 麦克风，确认已允许桌面应用访问麦克风。")
+            .arg(sizeBytes);
+    return QStringLiteral("录音文件几乎为空（%1 字节）。可能没有声音传进来。\n\n"
+                          "打开声音设置，确认麦克风已接上、被选为输入设备且没有静音。")
+        .arg(sizeBytes);
 }
 
 void RecordingService::setState(const State& state)

@@ -42,6 +42,9 @@ public:
         QString description() const;
     };
 
+    // The fixed text of a take too short to hold sound, with the platform's advice.
+    static QString almostEmptyTakeMessage(qint64 sizeBytes);
+
     explicit RecordingService(QObject* parent = nullptr);
     ~RecordingService() override;
 

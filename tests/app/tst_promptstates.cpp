@@ -7,6 +7,7 @@
 #include "model/ScriptStore.h"
 #include "model/UserSettings.h"
 #include "speech/PlaybackClock.h"
+#include "speech/RecognizerChoice.h"
 #include "speech/WordRunView.h"
 #include "windows/DarkAppearance.h"
 
@@ -133,6 +134,11 @@ void TestPromptStates::everyStateReadable()
     // Ending a take a moment after it started leaves an almost empty file, and the view says so in an alert;
     // that is not what these rows look at, and a modal alert would stop the run.
     view->showAlert = [](const QString&, const QString&) {};
+    // These rows look at the recording look, not at which recognizer would take the take: a Chinese or
+    // Japanese take with no credentials is refused before it starts.
+    view->chooseRecognizer = [](const QStringList&) {
+        return RecognizerChoice::Decision{RecognizerChoice::Engine::cloud, {}, {}};
+    };
     TransparentWindow window(QRect(100, 60, 620, height));
     window.setContentView(view);
     window.show();

@@ -1,6 +1,7 @@
 // test-needs: pulse
 #include "log/LumoraLogger.h"
 #include "speech/RecordingService.h"
+#include "platform/PlatformWords.h"
 #include "support/SmallDisk.h"
 
 #include <QDir>
@@ -66,8 +67,13 @@ QString logText()
 
 QString almostEmptyMessage(qint64 size)
 {
-    return QStringLiteral("录音文件几乎为空（%1 字节）。可能麦克风权限被拒绝。\n\n"
-                          "打开 系统设置 → 隐私与安全 → 麦克风，确认 Lumora Veduded 已勾选。")
+    if (platformWording() == PlatformWording::mac)
+        return QStringLiteral("录音文件几乎为空（%1 字节）。可能麦克风权限被拒绝。\n\n"
+                              "打开 系统设置 → 隐私与安全 → 麦克风，确认 Lumora Veduded 已勾选。")
+            .arg(size);
+    // Linux: no permission to grant, so the advice is the sound settings, never macOS's privacy pane.
+    return QStringLiteral("录音文件几乎为空（%1 字节）。可能没有声音传进来。\n\n"
+                          "打开声音设置，确认麦克风已接上、被选为输入设备且没有静音。")
         .arg(size);
 }
 

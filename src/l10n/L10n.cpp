@@ -38,6 +38,33 @@ QString L10n::t(L10nKey key) const
     return L10nCatalog::lookup(L10nCatalog::shared(), resolvedLanguage(), key);
 }
 
+QLocale L10n::locale() const
+{
+    return localeFor(resolvedLanguage(), QLocale());
+}
+
+QLocale L10n::localeFor(Language interfaceLanguage, const QLocale& system)
+{
+    QLocale::Language wanted = QLocale::Chinese;
+    QLocale::Territory territory = QLocale::China;
+    switch (interfaceLanguage) {
+    case Language::en:
+        wanted = QLocale::English;
+        territory = QLocale::UnitedStates;
+        break;
+    case Language::ja:
+        wanted = QLocale::Japanese;
+        territory = QLocale::Japan;
+        break;
+    case Language::zh:
+    case Language::Auto:
+        break;
+    }
+    if (system.language() == wanted)
+        return system;
+    return QLocale(wanted, territory);
+}
+
 Language L10n::resolve(Language stored, const QStringList& systemLanguages)
 {
     switch (stored) {

@@ -3,6 +3,7 @@
 #include "l10n/L10nKey.h"
 #include "l10n/Language.h"
 
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,12 @@ public:
 
     Language resolvedLanguage() const;     // never Language::Auto
     QString t(L10nKey key) const;
+
+    // The locale for dates and names shown with our texts: the system's when it speaks the interface's
+    // language (so an English interface keeps a British or American date order), else that language's
+    // own, so a Chinese interface on an English system never shows "Dec".
+    QLocale locale() const;
+    static QLocale localeFor(Language interfaceLanguage, const QLocale& system);
 
     // Resolution rule over an explicit list of system UI languages (most preferred first).
     static Language resolve(Language stored, const QStringList& systemLanguages);

@@ -51,6 +51,11 @@ QString ScriptEditorText::statsText(const QString& text)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+QString ScriptEditorText::newScriptTitle(const QDate& date)
+{
+    return newScriptTitle(date, L10n::shared().locale());
+}
+
 QString ScriptEditorText::newScriptTitle(const QDate& date, const QLocale& locale)
 {
     return L(L10nKey::untitledScript) + QLatin1Char(' ') + shortMonthDay(date, locale);
@@ -109,10 +114,11 @@ QString ScriptEditorText::shortMonthDay(const QDate& date, const QLocale& locale
                                                                                              : tokens[k].text;
         }
         if (last + 1 < tokens.size() && tokens[last + 1].field.isNull()) {
+            // Only the run before the first separator: zh_TW writes "d日 dddd", whose 日 belongs to the day.
             const QString suffix = tokens[last + 1].text;
             static const QRegularExpression separators(QStringLiteral("[\\s,/\\-.'،]"));
-            if (!suffix.contains(separators))
-                result += suffix;
+            const qsizetype cut = suffix.indexOf(separators);
+            result += cut < 0 ? suffix : suffix.left(cut);
         }
     }
     return locale.toString(date, result).trimmed();

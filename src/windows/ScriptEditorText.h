@@ -22,6 +22,7 @@ public:
     static QString statsText(const QString& text);
 
     // "Untitled Mar 5": the localized "Untitled", a space, abbreviated month and day in the locale's order.
-    static QString newScriptTitle(const QDate& date, const QLocale& locale = QLocale());
+    static QString newScriptTitle(const QDate& date);   // in the interface's locale
+    static QString newScriptTitle(const QDate& date, const QLocale& locale);
     static QString shortMonthDay(const QDate& date, const QLocale& locale);
 };

@@ -18,6 +18,8 @@ private slots:
     void statsTextInEachLanguage();
     void newScriptTitle_data();
     void newScriptTitle();
+    void newScriptTitleSpeaksTheInterfaceLanguage_data();
+    void newScriptTitleSpeaksTheInterfaceLanguage();
 };
 
 void TestScriptEditorText::initTestCase()
@@ -137,6 +139,36 @@ void TestScriptEditorText::newScriptTitle()
     L10n::shared().setLanguage(Language::en);
     QCOMPARE(made, title);
     QVERIFY(!made.contains(QLatin1String("2025")));
+}
+
+// Without a locale the title follows the interface: a Chinese or Japanese interface on an English or C
+// system used to get "未命名 Mar 5".
+void TestScriptEditorText::newScriptTitleSpeaksTheInterfaceLanguage_data()
+{
+    QTest::addColumn<QLocale>("system");
+    QTest::addColumn<Language>("language");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("C, zh") << QLocale::c() << Language::zh << "未命名 3月5日";
+    QTest::newRow("en_US, ja") << QLocale(QLocale::English, QLocale::UnitedStates) << Language::ja << "無題 3月5日";
+    QTest::newRow("de_DE, en") << QLocale(QLocale::German, QLocale::Germany) << Language::en << "Untitled Mar 5";
+    QTest::newRow("en_GB, en keeps the day first") << QLocale(QLocale::English, QLocale::UnitedKingdom) << Language::en
+                                                   << "Untitled 5 Mar";
+    QTest::newRow("zh_TW, zh keeps the system's Chinese") << QLocale(QLocale::Chinese, QLocale::Taiwan) << Language::zh
+                                                          << "未命名 3月5日";
+}
+
+void TestScriptEditorText::newScriptTitleSpeaksTheInterfaceLanguage()
+{
+    QFETCH(QLocale, system);
+    QFETCH(Language, language);
+    QFETCH(QString, title);
+    const QLocale before;
+    QLocale::setDefault(system);
+    L10n::shared().setLanguage(language);
+    const QString made = ScriptEditorText::newScriptTitle(QDate(2025, 3, 5));
+    L10n::shared().setLanguage(Language::en);
+    QLocale::setDefault(before);
+    QCOMPARE(made, title);
 }
 
 QTEST_GUILESS_MAIN(TestScriptEditorText)

@@ -145,7 +145,11 @@ void VedudedContentView::wireUp()
             self->runAlignment(state.file, state.durationSeconds);
             return;
         case Kind::failed:
-            self->m_takeCancelled = false;
+            if (std::exchange(self->m_takeCancelled, false) && state.almostEmpty) {
+                // Escape right after the start: there was nothing to lose, so nothing to report.
+                logInfo(QStringLiteral("[practice] take cancelled before any sound was recorded"));
+                return;
+            }
             self->setStage(AppStage::error(state.message));
             return;
         case Kind::recording:

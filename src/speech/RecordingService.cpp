@@ -292,7 +292,7 @@ void RecordingService::stop()
         return;
     }
     logError(QStringLiteral("[REC] file too small (%1 bytes), microphone may not be granted").arg(size));
-    setState(State::failed(almostEmptyTakeMessage(size)));
+    setState(State::failedAlmostEmpty(almostEmptyTakeMessage(size)));
 }
 
 QString RecordingService::almostEmptyTakeMessage(qint64 sizeBytes)

@@ -28,9 +28,11 @@ public:
         QUrl file;                    // finished: the WAV file
         double durationSeconds = 0;   // finished
         QString message;              // failed: shown to the user unchanged
+        bool almostEmpty = false;     // failed: the file holds (nearly) no sound, e.g. a take ended at once
 
         static State finished(const QUrl& file, double durationSeconds) { return {Kind::finished, file, durationSeconds, {}}; }
         static State failed(const QString& message) { return {Kind::failed, {}, 0, message}; }
+        static State failedAlmostEmpty(const QString& message) { return {Kind::failed, {}, 0, message, true}; }
         static State idle() { return {Kind::idle, {}, 0, {}}; }
         static State requesting() { return {Kind::requesting, {}, 0, {}}; }
         static State recording() { return {Kind::recording, {}, 0, {}}; }

@@ -390,6 +390,17 @@ void TestContentView::escapeCancelsTheTake()
     QVERIFY(h.key(Qt::Key_Escape));
     h.view->recorder().onStateChange(RecordingService::State::failed(QStringLiteral("x")));
     QCOMPARE(h.alerts.size(), 1);
+
+    // Cancelled at once, the take holds no sound: that is what was asked for, not a failure to show.
+    h.record();
+    QVERIFY(h.key(Qt::Key_Escape));
+    h.view->recorder().onStateChange(RecordingService::State::failedAlmostEmpty(QStringLiteral("empty")));
+    QCOMPARE(h.alerts.size(), 1);
+    QCOMPARE(h.kind(), AppStage::Kind::ready);
+    // Ended by the primary button instead, the same take is reported.
+    h.record();
+    h.view->recorder().onStateChange(RecordingService::State::failedAlmostEmpty(QStringLiteral("empty")));
+    QCOMPARE(h.alerts.size(), 2);
 }
 
 void TestContentView::playbackStoppedByPrimaryKeepsLineThenGoesOn()

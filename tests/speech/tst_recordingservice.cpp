@@ -258,7 +258,7 @@ void TestRecordingService::stopAtOnceFailsAsAlmostEmpty()
     QCOMPARE(observer.states.size(), 2);
     const qint64 size = QFileInfo(wav).size();
     QVERIFY(size >= 44 && size < 1024);
-    QCOMPARE(observer.states.last(), State::failed(almostEmptyMessage(size)));
+    QCOMPARE(observer.states.last(), State::failedAlmostEmpty(almostEmptyMessage(size)));
     QTRY_COMPARE(service.state(), State::idle());
     QVERIFY(logText().contains(QStringLiteral("[REC] file too small (%1 bytes), microphone may not be granted").arg(size)));
     // Even the empty take is a well-formed WAV file.

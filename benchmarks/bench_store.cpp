@@ -63,30 +63,46 @@ QString thousandScriptDir(bool hostile)
 // Good scripts in the hostile directory: all but the 20 truncated, 20 binary and the three odd entries.
 constexpr int hostileGoodCount = 1000 - 20 - 20 - 3;
 
-// Asks the kernel to drop the directory's files from the page cache, so the next load reads the disk.
-// Returns false where it could not (the figure is then a warm one and says so).
+// Asks the kernel to drop a file from the page cache; false where it could not.
+bool dropFileFromPageCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool dropped = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    ::close(fd);
+    return dropped;
+}
+
+// Asks the kernel to drop the directory's files and its listing cache from the page cache, so the next load
+// reads the disk. Returns false where it could not (the figure is then a warm one and says so).
 bool dropFromPageCache(const QString& base)
 {
-    bool all = true;
+    bool all = dropFileFromPageCache(QDir(base).filePath(QStringLiteral("listing.cache")));
     const QDir scripts(QDir(base).filePath(QStringLiteral("scripts")));
-    for (const QFileInfo& entry : scripts.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
-        const int fd = ::open(QFile::encodeName(entry.filePath()).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        all = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0 && all;
-        ::close(fd);
-    }
+    for (const QFileInfo& entry : scripts.entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+        all = dropFileFromPageCache(entry.filePath()) && all;
     return all;
 }
 
-// Times the load only: the store of the previous round is destroyed outside the timed part.
-void loadStore(benchmark::State& state, bool hostile, bool cold)
+// Times the load only: the store of the previous round is destroyed outside the timed part. With cached, the
+// listing cache of an earlier start is there (an ordinary start); without, every file is read and checked
+// (the first start, or every script changed since the last).
+void loadStore(benchmark::State& state, bool hostile, bool cold, bool cached)
 {
     const QString base = thousandScriptDir(hostile);
     if (base.isEmpty()) {
         state.SkipWithError("could not write the sample scripts");
         return;
     }
+    const QString cache = QDir(base).filePath(QStringLiteral("listing.cache"));
+    if (cached && !QFile::exists(cache)) {
+        // Files written within the file system's clock tick before a start are not cached.
+        ::usleep(100 * 1000);
+        ScriptStore(base).writeListingCache();
+    }
+    if (!cached)
+        QFile::remove(cache);
     const int expected = hostile ? hostileGoodCount : 1000;
     bool dropped = true;
     for (auto _ : state) {
@@ -99,6 +115,8 @@ void loadStore(benchmark::State& state, bool hostile, bool cold)
         state.PauseTiming();
         if (store->scripts().size() != expected)
             state.SkipWithError("not every good script loaded");
+        if (cached && store->filesReadAtLoad() > (hostile ? 1000 - expected : 0))
+            state.SkipWithError("the listing cache was not used");
         store.reset();
         state.ResumeTiming();
     }
@@ -109,19 +127,31 @@ void loadStore(benchmark::State& state, bool hostile, bool cold)
 
 void BM_LoadStoreOf1000Scripts(benchmark::State& state)
 {
-    loadStore(state, false, false);
+    loadStore(state, false, false, true);
 }
 BENCHMARK(BM_LoadStoreOf1000Scripts)->Unit(benchmark::kMillisecond);
 
 void BM_LoadStoreOf1000ScriptsCold(benchmark::State& state)
 {
-    loadStore(state, false, true);
+    loadStore(state, false, true, true);
 }
 BENCHMARK(BM_LoadStoreOf1000ScriptsCold)->Unit(benchmark::kMillisecond);
 
+void BM_LoadStoreOf1000ScriptsUncached(benchmark::State& state)
+{
+    loadStore(state, false, false, false);
+}
+BENCHMARK(BM_LoadStoreOf1000ScriptsUncached)->Unit(benchmark::kMillisecond);
+
+void BM_LoadStoreOf1000ScriptsUncachedCold(benchmark::State& state)
+{
+    loadStore(state, false, true, false);
+}
+BENCHMARK(BM_LoadStoreOf1000ScriptsUncachedCold)->Unit(benchmark::kMillisecond);
+
 void BM_LoadStoreOf1000ScriptsSomeDamaged(benchmark::State& state)
 {
-    loadStore(state, true, false);
+    loadStore(state, true, false, true);
 }
 BENCHMARK(BM_LoadStoreOf1000ScriptsSomeDamaged)->Unit(benchmark::kMillisecond);
 

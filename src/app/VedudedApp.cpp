@@ -175,6 +175,10 @@ void VedudedApp::showMainWindow()
     window->raise();
     window->activateWindow();
     applyOverlayStacking(window);
+    // The listing cache only speeds up the next start, so it is written once this start has drawn: a moment
+    // after the window shows, or at quit when that comes first.
+    QTimer::singleShot(1000, this, [] { ScriptStore::shared().writeListingCache(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { ScriptStore::shared().writeListingCache(); });
     setUpMirrorAndScreen(window, m_contentView);
     new CaptureNotice(m_contentView);
 

@@ -3,18 +3,23 @@
 #include "l10n/L10n.h"
 #include "log/LumoraLogger.h"
 #include "model/ScriptJsonReader.h"
+#include "model/WholeFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 ScriptStore& ScriptStore::shared()
@@ -43,6 +48,7 @@ ScriptStore::ScriptStore(const QString& baseDir)
     : m_baseDir(baseDir)
     , m_scriptsDir(QDir(baseDir).filePath(QStringLiteral("scripts")))
     , m_recordingsDir(QDir(baseDir).filePath(QStringLiteral("Recordings")))
+    , m_listingCachePath(QDir(baseDir).filePath(QStringLiteral("listing.cache")))
 {
     // Failures show up later as failed reads and writes.
     QDir().mkpath(m_scriptsDir);
@@ -102,6 +108,65 @@ std::optional<Script> listScriptFile(const QFileInfo& entry, QByteArray& buffer)
     return script;
 }
 
+ScriptJsonReader::MapInFile mapOf(const Script& script)
+{
+    if (!script.storedRhythm)
+        return ScriptJsonReader::MapInFile::none;
+    return script.storedRhythm->hasSegments ? ScriptJsonReader::MapInFile::withSegments
+                                            : ScriptJsonReader::MapInFile::empty;
+}
+
+// A listing cache larger than this is not one this program wrote for any store it could list.
+constexpr qint64 maxListingCacheBytes = 1024LL * 1024 * 1024;
+
+// The cache's entries, or nothing when there is no cache or it is not whole and undamaged.
+std::optional<std::vector<ScriptListingCache::Entry>> readListingCache(const QString& path)
+{
+    // Not blocking on a named pipe or a device put in its place.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    QByteArray bytes;
+    bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maxListingCacheBytes;
+    if (whole) {
+        bytes.resize(qsizetype(info.st_size));
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        // A file that shrank or grew while it was read is not the one measured: a torn cache.
+        char extra = 0;
+        whole = got == bytes.size() && ::read(fd, &extra, 1) == 0;
+    }
+    ::close(fd);
+    if (!whole)
+        return std::nullopt;
+    return ScriptListingCache::decode(bytes);
+}
+
+// Nanoseconds since the epoch on the clock file times are taken from.
+qint64 wallClockNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A file changed in the same tick of the file system's clock as it was examined may be changed again within
+// that tick, with nothing in its identity to show it; such a file is not cached but read again next time.
+// The tick is the kernel's coarse clock (a few ms) where stamps have nanoseconds, and up to 2 s on file
+// systems that keep whole seconds or less (their stamps have no nanoseconds).
+bool changedTooRecently(const FileIdentity& identity, qint64 examinedNs)
+{
+    const bool coarse = identity.modifiedNs % 1000000000 == 0 && identity.changedNs % 1000000000 == 0;
+    const qint64 window = coarse ? 2LL * 1000000000 : 50LL * 1000000;
+    return identity.modifiedNs >= examinedNs - window || identity.changedNs >= examinedNs - window;
+}
+
 } // namespace
 
 void ScriptStore::load()
@@ -118,23 +183,75 @@ void ScriptStore::load()
             candidates.append(entry);
     }
 
-    // Reading and checking the files is most of the start-up time with many scripts and needs nothing but
-    // the bytes, so it runs on a few threads; the results are collected in name order as before.
+    // A file whose identity is the one the cache holds is listed from the cache; any other is read.
+    const qint64 scanStartNs = wallClockNs();
+    std::optional<std::vector<ScriptListingCache::Entry>> cached = readListingCache(m_listingCachePath);
+    QHash<QString, const ScriptListingCache::Entry*> cachedByName;
+    if (cached) {
+        for (const ScriptListingCache::Entry& entry : *cached)
+            cachedByName.insert(entry.fileName, &entry);
+    }
     std::vector<std::optional<Script>> decoded(size_t(candidates.size()));
-    std::atomic<qsizetype> next{0};
+    std::vector<std::optional<FileIdentity>> identities(size_t(candidates.size()));
+    std::vector<qsizetype> toRead;
+    std::vector<bool> read(size_t(candidates.size()), false);
+    qsizetype hits = 0;
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const QFileInfo& entry = candidates.at(i);
+        identities[size_t(i)] = FileIdentity::of(entry.filePath());
+        const auto found = cachedByName.constFind(entry.fileName());
+        const std::optional<FileIdentity>& identity = identities[size_t(i)];
+        if (found != cachedByName.cend() && identity && identity->regular && identity->size <= maxScriptFileBytes
+            && (*found)->identity == *identity) {
+            Script script = (*found)->script;
+            if ((*found)->map != ScriptJsonReader::MapInFile::none)
+                script.storedRhythm = std::make_shared<const StoredRhythm>(
+                    StoredRhythm{entry.filePath(), (*found)->map == ScriptJsonReader::MapInFile::withSegments});
+            decoded[size_t(i)] = std::move(script);
+            ++hits;
+        } else {
+            toRead.push_back(i);
+            read[size_t(i)] = true;
+        }
+    }
+    m_filesReadAtLoad = qsizetype(toRead.size());
+
+    // Reading and checking the files is most of the start-up time with many new or changed scripts and needs
+    // nothing but the bytes, so it runs on a few threads; the results are collected in name order as before.
+    std::atomic<size_t> next{0};
     const auto work = [&] {
         QByteArray buffer;
-        for (qsizetype i = next++; i < candidates.size(); i = next++)
-            decoded[size_t(i)] = listScriptFile(candidates.at(i), buffer);
+        for (size_t k = next++; k < toRead.size(); k = next++)
+            decoded[size_t(toRead[k])] = listScriptFile(candidates.at(toRead[k]), buffer);
     };
     const qsizetype threadCount =
-        std::min<qsizetype>({qsizetype(std::thread::hardware_concurrency()), 8, candidates.size() / 16});
+        std::min<qsizetype>({qsizetype(std::thread::hardware_concurrency()), 8, qsizetype(toRead.size()) / 16});
     std::vector<std::thread> threads;
     for (qsizetype t = 1; t < threadCount; ++t)
         threads.emplace_back(work);
     work();
     for (std::thread& thread : threads)
         thread.join();
+
+    // The cache to write: every file taken, but those changed too recently to be told apart from a later
+    // change. It is stale when a file was taken that it does not hold, or it holds one no longer there.
+    bool tookNew = false;
+    m_listing.clear();
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const std::optional<Script>& script = decoded[size_t(i)];
+        const std::optional<FileIdentity>& identity = identities[size_t(i)];
+        if (!script || !identity)
+            continue;
+        tookNew = tookNew || read[size_t(i)];
+        if (changedTooRecently(*identity, scanStartNs))
+            continue;
+        Script listed = *script;
+        listed.storedRhythm.reset();
+        m_listing.push_back({candidates.at(i).fileName(), *identity, std::move(listed), mapOf(*script)});
+    }
+    m_listingStale = !cached || tookNew || hits != qsizetype(cached->size());
+    if (!m_listingStale)
+        m_listing.clear();
 
     // Unreadable and undecodable files stay on disk untouched.
     QList<Script> loaded;
@@ -145,6 +262,19 @@ void ScriptStore::load()
     std::stable_sort(loaded.begin(), loaded.end(),
                      [](const Script& a, const Script& b) { return a.updatedAt > b.updatedAt; });
     m_scripts = std::move(loaded);
+}
+
+bool ScriptStore::writeListingCache()
+{
+    if (!m_listingStale)
+        return true;
+    const bool written = writeFileWhole(m_listingCachePath, ScriptListingCache::encode(m_listing));
+    if (!written)
+        logWarn(QStringLiteral("[store] the listing cache could not be written to %1").arg(m_listingCachePath));
+    m_listing.clear();
+    m_listing.shrink_to_fit();
+    m_listingStale = false;
+    return written;
 }
 
 QString ScriptStore::scriptFilePath(const QUuid& id) const
@@ -248,8 +378,10 @@ bool ScriptStore::reportSaveFailure(const Script& script, const QString& reason)
 
 void ScriptStore::remove(const Script& script)
 {
-    m_scripts.removeIf([&script](const Script& entry) { return entry.id == script.id; });
-    QFile::remove(scriptFilePath(script.id));
+    // A copy: script may be an entry of the list itself, which removeIf overwrites as it closes the gap.
+    const QUuid id = script.id;
+    m_scripts.removeIf([&id](const Script& entry) { return entry.id == id; });
+    QFile::remove(scriptFilePath(id));
 }
 
 QUrl ScriptStore::newRecordingURL() const

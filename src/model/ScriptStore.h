@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Script.h"
+#include "model/ScriptListingCache.h"
 
 #include <QList>
 #include <QString>
@@ -10,6 +11,8 @@
 // Keeps every script as one JSON file and the working list in memory. The list leaves rhythm maps in their
 // files (Script::storedRhythm): a map is decoded when a script is made current or exported (loadRhythm),
 // and a save of a script whose map was never decoded writes that map back unchanged.
+// Start-up lists files unchanged since the last run from a listing cache beside the scripts folder, without
+// reading them; every other file is read and checked.
 class ScriptStore {
 public:
     static ScriptStore& shared();
@@ -31,6 +34,14 @@ public:
     void remove(const Script& script);     // "delete" in the product's vocabulary
     QUrl newRecordingURL() const;
 
+    // Writes the listing cache when the list loaded at start differs from it; meant for after the first frame,
+    // as the cache only speeds up the next start. False when it could not be written (the next start then
+    // reads the files again).
+    bool writeListingCache();
+    QString listingCachePath() const { return m_listingCachePath; }
+    // How many script files the last load read and checked (the others came from the listing cache).
+    qsizetype filesReadAtLoad() const { return m_filesReadAtLoad; }
+
     QString baseDir() const { return m_baseDir; }
     QString scriptsDir() const { return m_scriptsDir; }
     QString recordingsDir() const { return m_recordingsDir; }
@@ -51,7 +62,12 @@ private:
     static std::optional<std::optional<RhythmMap>> readStoredRhythm(const Script& script);
 
     QList<Script> m_scripts;
+    // The cache as of this start, until written; empty when the cache on disk already says the same.
+    std::vector<ScriptListingCache::Entry> m_listing;
+    bool m_listingStale = false;
+    qsizetype m_filesReadAtLoad = 0;
     QString m_baseDir;
     QString m_scriptsDir;
     QString m_recordingsDir;
+    QString m_listingCachePath;
 };

@@ -12,8 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +84,27 @@ QStringList jsonFiles(const QString& dir)
     return QDir(dir).entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+
+// One line per listed script with everything the list holds, the map's file and flags included.
+QStringList describe(const QList<Script>& scripts)
+{
+    QStringList result;
+    for (const Script& script : scripts)
+        result.append(QStringList{uuidUpperText(script.id), script.title, script.lines.join(u'|'),
+                                  QString::number(script.lines.size()), script.createdAt.toString(Qt::ISODate),
+                                  script.updatedAt.toString(Qt::ISODate), QString::number(script.rhythm.has_value()),
+                                  QString::number(script.rhythmInFile()), QString::number(script.hasRhythm()),
+                                  script.storedRhythm ? script.storedRhythm->filePath : QString()}
+                          .join(u'\t'));
+    return result;
+}
+
+void setModified(const QString& path, qint64 modifiedNs)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(modifiedNs / 1000000000), long(modifiedNs % 1000000000)}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
 } // namespace
 
 class TestScriptStore : public QObject {
@@ -88,6 +112,40 @@ class TestScriptStore : public QObject {
 
     QTemporaryDir m_tmp;
     QString m_base;   // a fresh data directory for each test, not yet created
+
+    // Five good scripts (maps with and without segments, none, a file of another name, CJK and empty lines, an
+    // equal update time) and one file the store refuses, old enough to be cached. Returns the scripts folder.
+    QString writeListingFixture()
+    {
+        const QString dir = m_base + QStringLiteral("/scripts/");
+        if (!QDir().mkpath(dir))
+            return {};
+        Script withMap = scriptUpdatedAt(QStringLiteral("map"), at("2024-03-01T00:00:00Z"));
+        withMap.rhythm = mapOf(3);
+        Script emptyMap = scriptUpdatedAt(QStringLiteral("empty map"), at("2024-02-01T00:00:00Z"));
+        emptyMap.rhythm = mapOf(0);
+        Script plain = scriptUpdatedAt(QStringLiteral("plain"), at("2024-02-01T00:00:00Z"));
+        Script cjk(QStringLiteral("稿件・原稿"), {QStringLiteral("第一行"), QString(), QStringLiteral("三行目 😀")});
+        cjk.createdAt = at("2019-05-05T05:05:05Z");
+        cjk.updatedAt = at("2025-01-01T00:00:00Z");
+        Script renamed = scriptUpdatedAt(QStringLiteral("renamed"), at("2022-01-01T00:00:00Z"));
+        renamed.rhythm = mapOf(1);
+        writeFile(dir + uuidUpperText(withMap.id) + QStringLiteral(".json"), withMap.toJson());
+        writeFile(dir + uuidUpperText(emptyMap.id) + QStringLiteral(".json"), emptyMap.toJson());
+        writeFile(dir + QStringLiteral("plain.json"), plain.toJson());
+        writeFile(dir + uuidUpperText(cjk.id) + QStringLiteral(".json"), cjk.toJson());
+        writeFile(dir + QStringLiteral("copy of renamed.json"), renamed.toJson());
+        writeFile(dir + QStringLiteral("broken.json"), QByteArray("{\"id\": "));
+        // Files changed within the file system's clock tick before a start are not cached.
+        QThread::msleep(60);
+        return dir;
+    }
+
+    static QString fileNameOf(const ScriptStore& store, const Script& script)
+    {
+        return script.storedRhythm ? QFileInfo(script.storedRhythm->filePath).fileName()
+                                   : QFileInfo(fileFor(store, script)).fileName();
+    }
 
 private slots:
     void init()
@@ -322,6 +380,216 @@ private slots:
         QCOMPARE(readFile(m_base + QStringLiteral("/scripts/copy.json")), replacement);
     }
 
+    // ---- listing cache -------------------------------------------------------------------------------------------
+
+    // A cached start lists exactly what a start that reads every file lists, reading only what it must: the
+    // file the store refuses (never cached) is read again, the others are not.
+    void cachedStartListsTheSameScripts()
+    {
+        const QString dir = writeListingFixture();
+        ScriptStore first(m_base);
+        QCOMPARE(first.filesReadAtLoad(), 6);
+        QVERIFY(first.writeListingCache());
+        QVERIFY(QFileInfo(first.listingCachePath()).isFile());
+
+        ScriptStore second(m_base);
+        QCOMPARE(second.filesReadAtLoad(), 1);
+        QCOMPARE(describe(second.scripts()), describe(first.scripts()));
+        QCOMPARE(describe(second.scripts()).size(), 5);
+        // A map listed from the cache decodes from its file as one listed from the file does.
+        for (Script script : second.scripts()) {
+            const std::optional<RhythmMap> expected = mapInFile(QDir(dir).filePath(fileNameOf(second, script)));
+            QVERIFY(ScriptStore::loadRhythm(script));
+            QCOMPARE(script.rhythm, expected);
+        }
+        // Nothing changed, so nothing is written: the cache keeps its file.
+        const FileIdentity before = *FileIdentity::of(second.listingCachePath());
+        QVERIFY(second.writeListingCache());
+        QCOMPARE(*FileIdentity::of(second.listingCachePath()), before);
+
+        // A script saved, one removed and one added are seen at the next start, and cached after it.
+        Script saved = second.scripts().at(1);
+        saved.title = QStringLiteral("saved again");
+        QVERIFY(second.save(saved));
+        second.remove(second.scripts().first());
+        writeFile(dir + QStringLiteral("new.json"), scriptUpdatedAt(QStringLiteral("new"), at("2023-06-01T00:00:00Z")).toJson());
+        QThread::msleep(60);
+        ScriptStore third(m_base);
+        QCOMPARE(third.filesReadAtLoad(), 3);
+        QVERIFY(third.writeListingCache());
+        QVERIFY(QFile::remove(third.listingCachePath()));
+        ScriptStore fourth(m_base);
+        QCOMPARE(fourth.filesReadAtLoad(), 6);
+        QCOMPARE(describe(fourth.scripts()), describe(third.scripts()));
+        QVERIFY(describe(third.scripts()).join(u'\n').contains(QStringLiteral("saved again")));
+        QVERIFY(describe(third.scripts()).join(u'\n').contains(QStringLiteral("new")));
+    }
+
+    // A file changed behind the program is read again, whatever of its identity still matches.
+    void changedFileIsReadAgain_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("same size, other mtime") << QStringLiteral("in place");
+        QTest::newRow("same size and mtime, rewritten in place") << QStringLiteral("in place, mtime kept");
+        QTest::newRow("replaced, new inode, same size and mtime") << QStringLiteral("replaced, mtime kept");
+    }
+
+    void changedFileIsReadAgain()
+    {
+        QFETCH(QString, change);
+        const QString dir = writeListingFixture();
+        {
+            ScriptStore store(m_base);
+            QVERIFY(store.writeListingCache());
+        }
+        const QString path = dir + QStringLiteral("plain.json");
+        QByteArray bytes = readFile(path);
+        const qsizetype title = bytes.indexOf("\"plain\"");
+        QVERIFY(title > 0);
+        bytes.replace(title, 7, "\"PLAIN\"");
+        const FileIdentity old = *FileIdentity::of(path);
+        if (change.startsWith(QStringLiteral("in place"))) {
+            writeFile(path, bytes);
+        } else {
+            writeFile(dir + QStringLiteral("plain.tmp"), bytes);
+            QVERIFY(::rename(QFile::encodeName(dir + QStringLiteral("plain.tmp")).constData(),
+                             QFile::encodeName(path).constData()) == 0);
+        }
+        if (change.endsWith(QStringLiteral("mtime kept")))
+            setModified(path, old.modifiedNs);
+        else
+            setModified(path, old.modifiedNs + 10LL * 1000000000);
+        const FileIdentity now = *FileIdentity::of(path);
+        QCOMPARE(now.size, old.size);
+        QCOMPARE(now.modifiedNs == old.modifiedNs, change.endsWith(QStringLiteral("mtime kept")));
+        QCOMPARE(now.inode == old.inode, change.startsWith(QStringLiteral("in place")));
+
+        ScriptStore store(m_base);
+        QCOMPARE(store.filesReadAtLoad(), 2);
+        QVERIFY(titles(store.scripts()).contains(QStringLiteral("PLAIN")));
+        QVERIFY(!titles(store.scripts()).contains(QStringLiteral("plain")));
+    }
+
+    // A cache that is not whole and undamaged is ignored as a whole, the start lists what the files say, and
+    // the cache is written anew.
+    void brokenCacheIsIgnoredAndRebuilt_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("empty") << QStringLiteral("empty");
+        QTest::newRow("header only") << QStringLiteral("header only");
+        QTest::newRow("cut in half") << QStringLiteral("half");
+        QTest::newRow("last byte missing") << QStringLiteral("last byte missing");
+        QTest::newRow("one byte more") << QStringLiteral("one byte more");
+        QTest::newRow("a byte of a title changed") << QStringLiteral("title byte");
+        QTest::newRow("other version") << QStringLiteral("version");
+        QTest::newRow("foreign: a script file") << QStringLiteral("foreign");
+        QTest::newRow("a named pipe") << QStringLiteral("fifo");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+    }
+
+    void brokenCacheIsIgnoredAndRebuilt()
+    {
+        QFETCH(QString, damage);
+        const QString dir = writeListingFixture();
+        QStringList expected;
+        QString cache;
+        {
+            ScriptStore store(m_base);
+            QVERIFY(store.writeListingCache());
+            expected = describe(store.scripts());
+            cache = store.listingCachePath();
+        }
+        QByteArray bytes = readFile(cache);
+        if (damage == QStringLiteral("empty"))
+            bytes.clear();
+        else if (damage == QStringLiteral("header only"))
+            bytes.truncate(32);
+        else if (damage == QStringLiteral("half"))
+            bytes.truncate(bytes.size() / 2);
+        else if (damage == QStringLiteral("last byte missing"))
+            bytes.chop(1);
+        else if (damage == QStringLiteral("one byte more"))
+            bytes.append('\0');
+        else if (damage == QStringLiteral("title byte")) {
+            // Titles are UTF-16 in the cache; "plain" with its first letter changed.
+            const QByteArray plain = QByteArray::fromRawData(reinterpret_cast<const char*>(u"plain"), 10);
+            const qsizetype found = bytes.lastIndexOf(plain);   // after the file name
+            QVERIFY(found > 0);
+            bytes[found] = 'P';
+        } else if (damage == QStringLiteral("version"))
+            bytes[8] = char(bytes[8] + 1);
+        else if (damage == QStringLiteral("foreign"))
+            bytes = readFile(dir + QStringLiteral("plain.json"));
+        if (damage == QStringLiteral("fifo")) {
+            QVERIFY(QFile::remove(cache));
+            QCOMPARE(::mkfifo(QFile::encodeName(cache).constData(), 0600), 0);
+        } else if (damage == QStringLiteral("folder")) {
+            QVERIFY(QFile::remove(cache));
+            QVERIFY(QDir().mkpath(cache));
+        } else {
+            writeFile(cache, bytes);
+        }
+
+        ScriptStore store(m_base);
+        QCOMPARE(store.filesReadAtLoad(), 6);
+        QCOMPARE(describe(store.scripts()), expected);
+        if (damage == QStringLiteral("folder"))
+            return;   // nothing replaces a folder; every start reads the files
+        QVERIFY(store.writeListingCache());
+        ScriptStore next(m_base);
+        QCOMPARE(next.filesReadAtLoad(), 1);
+        QCOMPARE(describe(next.scripts()), expected);
+    }
+
+    // The cache says a file is a good script, but the file no longer is one: it is refused as before, and
+    // stays refused at the starts after.
+    void refusedFileStaysRefused_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("damaged in place, same size and mtime") << QStringLiteral("damaged");
+        QTest::newRow("replaced by a broken file, same size and mtime") << QStringLiteral("replaced");
+        QTest::newRow("torn") << QStringLiteral("torn");
+        QTest::newRow("a folder in its place") << QStringLiteral("folder");
+    }
+
+    void refusedFileStaysRefused()
+    {
+        QFETCH(QString, change);
+        const QString dir = writeListingFixture();
+        {
+            ScriptStore store(m_base);
+            QVERIFY(store.writeListingCache());
+        }
+        const QString path = dir + QStringLiteral("plain.json");
+        QByteArray bytes = readFile(path);
+        const FileIdentity old = *FileIdentity::of(path);
+        bytes[0] = '[';   // no longer an object
+        if (change == QStringLiteral("damaged")) {
+            writeFile(path, bytes);
+            setModified(path, old.modifiedNs);
+        } else if (change == QStringLiteral("replaced")) {
+            writeFile(dir + QStringLiteral("plain.tmp"), bytes);
+            QVERIFY(::rename(QFile::encodeName(dir + QStringLiteral("plain.tmp")).constData(),
+                             QFile::encodeName(path).constData()) == 0);
+            setModified(path, old.modifiedNs);
+        } else if (change == QStringLiteral("torn")) {
+            writeFile(path, readFile(path).left(old.size / 2));
+        } else {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QDir().mkpath(path));
+        }
+        const QByteArray left = QFileInfo(path).isFile() ? readFile(path) : QByteArray();
+
+        for (int start = 0; start < 2; ++start) {
+            ScriptStore store(m_base);
+            QVERIFY(!titles(store.scripts()).contains(QStringLiteral("plain")));
+            QCOMPARE(store.scripts().size(), 4);
+            QVERIFY(store.writeListingCache());
+        }
+        if (QFileInfo(path).isFile())
+            QCOMPARE(readFile(path), left);   // refused files stay on disk untouched
+    }
+
     // A script's file is named by its decoded id only, whatever name the file it came from had.
     void fileNameComesFromTheIdOnly()
     {
@@ -496,6 +764,17 @@ private slots:
         store.remove(Script(QStringLiteral("stranger")));
         QCOMPARE(titles(store.scripts()), QStringList{"keeper"});
         QVERIFY(QFile::exists(copyFile));
+
+        // Given the list's own entry, which the list overwrites as it closes up, only that script goes.
+        const Script older(QStringLiteral("older"));
+        const Script newer(QStringLiteral("newer"));
+        QVERIFY(store.save(older));
+        QVERIFY(store.save(newer));
+        QCOMPARE(titles(store.scripts()), (QStringList{"newer", "older", "keeper"}));
+        store.remove(store.scripts().first());
+        QCOMPARE(titles(store.scripts()), (QStringList{"older", "keeper"}));
+        QVERIFY(!QFile::exists(fileFor(store, newer)));
+        QVERIFY(QFile::exists(fileFor(store, older)));
     }
 
     void removeWhenTheFileIsAlreadyGone()

@@ -3,8 +3,8 @@
 // Counters: rtf = wall time / take duration (the pass runs on the calling thread only, so this is one
 // core's figure); peak_extra_MB = the process's peak resident memory during the pass above its
 // resident memory before it (the peak is reset through /proc/self/clear_refs first).
-#include "speech/PocketSphinxPass.h"
-#include "speech/PocketSphinxTranscriber.h"
+#include "speech/ondevice/PocketSphinxPass.h"
+#include "speech/ondevice/PocketSphinxTranscriber.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "log/LumoraLogger.h"
 #include "speech/ASRCredentials.h"
 #include "speech/ASRErrorText.h"
-#include "speech/PocketSphinxTranscriber.h"
+#include "speech/OnDeviceRecognizer.h"
 #include "speech/ScriptAligner.h"
 #include "speech/VolcengineASR.h"
 
@@ -209,7 +209,7 @@ std::unique_ptr<Transcriber> VedudedContentView::makeDefaultTranscriber(Recogniz
                                                                        const ASRCredentials& credentials)
 {
     if (engine == RecognizerChoice::Engine::local)
-        return std::make_unique<PocketSphinxTranscriber>();
+        return OnDeviceRecognizer::create();
     return std::make_unique<VolcengineTranscriber>(credentials);
 }
 

@@ -2,7 +2,7 @@
 
 #include "l10n/L10n.h"
 #include "speech/ASRCredentials.h"
-#include "speech/PocketSphinxTranscriber.h"
+#include "speech/OnDeviceRecognizer.h"
 
 namespace RecognizerChoice {
 
@@ -110,7 +110,7 @@ Decision forScript(const QStringList& lines)
 
 bool localAvailable()
 {
-    return PocketSphinxTranscriber::isAvailable();
+    return OnDeviceRecognizer::isAvailable();
 }
 
 QString engineName(Engine engine)

@@ -1,7 +1,7 @@
 // test-needs: xvfb pulse
 #include "support/EspeakSpeech.h"
 #include "model/Script.h"
-#include "speech/PocketSphinxTranscriber.h"
+#include "speech/ondevice/PocketSphinxTranscriber.h"
 #include "speech/ScriptAligner.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The on-device recognizer on real audio: the LibriVox recordings and transcription shipped with
 // PocketSphinx's test data, and espeak-ng speech whose true word onsets come from libespeak-ng.
-#include "speech/PocketSphinxPass.h"
-#include "speech/PocketSphinxTranscriber.h"
+#include "speech/ondevice/PocketSphinxPass.h"
+#include "speech/ondevice/PocketSphinxTranscriber.h"
 #include "support/EspeakSpeech.h"
 
 #include <QDir>

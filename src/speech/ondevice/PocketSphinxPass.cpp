@@ -1,9 +1,9 @@
-#include "speech/PocketSphinxPass.h"
+#include "speech/ondevice/PocketSphinxPass.h"
 
 #include "log/LumoraLogger.h"
 #include "speech/ASRError.h"
-#include "speech/SpeechRegions.h"
-#include "speech/WavReader.h"
+#include "speech/ondevice/SpeechRegions.h"
+#include "speech/ondevice/WavReader.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -370,30 +370,6 @@ QString draftSentence(QList<Word>& words)
 }
 
 } // namespace
-
-QString PocketSphinxPass::acousticModelPath(const QString& modelDirectory)
-{
-    return modelDirectory + QStringLiteral("/en-us/en-us");
-}
-
-QString PocketSphinxPass::dictionaryPath(const QString& modelDirectory)
-{
-    return modelDirectory + QStringLiteral("/en-us/cmudict-en-us.dict");
-}
-
-QString PocketSphinxPass::languageModelPath(const QString& modelDirectory)
-{
-    return modelDirectory + QStringLiteral("/en-us/en-us.lm.bin");
-}
-
-QStringList PocketSphinxPass::requiredFiles(const QString& modelDirectory)
-{
-    const QString hmm = acousticModelPath(modelDirectory);
-    QStringList files{dictionaryPath(modelDirectory), languageModelPath(modelDirectory)};
-    for (const char* name : {"mdef", "means", "variances", "transition_matrices", "sendump", "feat.params", "noisedict"})
-        files.append(hmm + QLatin1Char('/') + QLatin1String(name));
-    return files;
-}
 
 QString PocketSphinxPass::missingModelText(const QString& modelDirectory)
 {

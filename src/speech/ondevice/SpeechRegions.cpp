@@ -1,4 +1,4 @@
-#include "speech/SpeechRegions.h"
+#include "speech/ondevice/SpeechRegions.h"
 
 #include <algorithm>
 #include <cmath>

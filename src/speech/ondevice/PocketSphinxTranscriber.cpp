@@ -1,8 +1,8 @@
-#include "speech/PocketSphinxTranscriber.h"
+#include "speech/ondevice/PocketSphinxTranscriber.h"
 
 #include "log/LumoraLogger.h"
 #include "speech/ASRError.h"
-#include "speech/PocketSphinxPass.h"
+#include "speech/ondevice/PocketSphinxPass.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -12,10 +12,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-
-#ifndef VEDUDED_POCKETSPHINX_MODELDIR
-#define VEDUDED_POCKETSPHINX_MODELDIR "/usr/share/pocketsphinx/model"
-#endif
 
 struct PocketSphinxTranscriber::Shared {
     struct Job {
@@ -56,17 +52,6 @@ PocketSphinxTranscriber::~PocketSphinxTranscriber()
         m_worker.detach();
     else
         m_worker.join();
-}
-
-QString PocketSphinxTranscriber::defaultModelDirectory()
-{
-    return QStringLiteral(VEDUDED_POCKETSPHINX_MODELDIR);
-}
-
-bool PocketSphinxTranscriber::isAvailable(const QString& modelDirectory)
-{
-    const QStringList files = PocketSphinxPass::requiredFiles(modelDirectory);
-    return std::all_of(files.begin(), files.end(), [](const QString& f) { return QFileInfo(f).isFile(); });
 }
 
 void PocketSphinxTranscriber::setScriptLines(const QStringList& lines)

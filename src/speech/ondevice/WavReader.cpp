@@ -1,4 +1,4 @@
-#include "speech/WavReader.h"
+#include "speech/ondevice/WavReader.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -442,14 +442,14 @@ void PreferencesContent::showRemoteState()
     const bool shown = state == RemoteAccess::State::listening && !link.isEmpty();
     remoteLinkLabel->setText(shown ? link : QString());
     remoteLinkLabel->setVisible(shown);
-    remoteQrLabel->setVisible(shown);
     remoteCopyButton->setVisible(shown);
     remoteNewLinkButton->setVisible(state == RemoteAccess::State::listening);
-    if (shown) {
-        const QImage qr = qrCodeImage(link, 4);
+    const QImage qr = shown ? qrCodeImage(link, 4) : QImage();
+    // Without a code (no QR module) the link is still there to type or copy.
+    remoteQrLabel->setVisible(!qr.isNull());
+    if (!qr.isNull())
         remoteQrLabel->setPixmap(QPixmap::fromImage(qr).scaled(remoteQrLabel->size(), Qt::KeepAspectRatio,
                                                                 Qt::FastTransformation));
-    } else {
+    else
         remoteQrLabel->clear();
-    }
 }

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 // A fresh install with no credentials and no network at all: the real program runs in a network
 // namespace with no interfaces, a take is started and stopped with the global keys, espeak-ng reads the
 // script into the virtual microphone, and the script on disk ends with a rhythm map of its own lines,
@@ -68,6 +70,25 @@ class TestE2eOnDevice : public QObject {
     }
 
     bool logHas(const QString& fragment) const { return !logLine(fragment).isEmpty(); }
+
+    // The files the running program has mapped (its libraries and modules).
+    QStringList mappedFiles() const
+    {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(m_app.processId()));
+        if (!maps.open(QIODevice::ReadOnly))
+            return {};
+        QStringList files;
+        for (const QByteArray& line : maps.readAll().split('\n'))
+            if (const qsizetype at = line.indexOf(" /"); at >= 0)
+                files << QString::fromLocal8Bit(line.mid(at + 1));
+        files.removeDuplicates();
+        return files;
+    }
+
+    static bool anyContains(const QStringList& files, const QString& fragment)
+    {
+        return std::any_of(files.begin(), files.end(), [&](const QString& f) { return f.contains(fragment); });
+    }
 
     QString appOutput()
     {
@@ -170,6 +191,12 @@ private slots:
         QVERIFY2(!logHas(QStringLiteral("not offered by this session")), qPrintable(logLine(QStringLiteral("[hotkey]"))));
         QTRY_VERIFY_WITH_TIMEOUT(!(m_windowID = QString::fromLatin1(tool(QStringLiteral("xdotool"),
             {"search", "--onlyvisible", "--pid", pid, "--name", "Lumora Veduded"})).section('\n', 0, 0)).isEmpty(), 30000);
+
+        // The recognizer's module and the libraries behind it wait for the first take.
+        const QStringList mapped = mappedFiles();
+        QVERIFY(anyContains(mapped, QStringLiteral("libQt6Core")));
+        for (const char* lib : {"libveduded-ondevice", "libpocketsphinx", "libsphinxbase", "libblas", "liblapack", "libgfortran"})
+            QVERIFY2(!anyContains(mapped, QLatin1String(lib)), lib);
         STEP_DONE();
     }
 
@@ -203,6 +230,10 @@ private slots:
         QVERIFY2(logLine(QStringLiteral("[ASR] start cred=")).endsWith(QStringLiteral(" engine=local")),
                  qPrintable(logLine(QStringLiteral("[ASR] start cred="))));
         QVERIFY(logHas(QStringLiteral("[ASR] on-device start mode=align")));
+        // Opened from next to the program, as a build tree has it.
+        const QString module = QFileInfo(QStringLiteral(VEDUDED_APP_PATH)).canonicalPath() + QStringLiteral("/libveduded-ondevice.so");
+        QVERIFY2(mappedFiles().contains(module), qPrintable(mappedFiles().join('\n')));
+        QVERIFY(logHas(QStringLiteral("[Module] opened libveduded-ondevice.so")));
         const QString summary = logLine(QStringLiteral("[ASR] aligned to script"));
         QVERIFY2(summary.endsWith(QStringLiteral("lines=4 matched=4 interpolated=0 skipped=0 unreached=0")), qPrintable(summary));
 

@@ -35,7 +35,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 root="$tmp/root"
 dpkg-deb -x "$deb" "$root"
 bin="$root/usr/bin/lumora-veduded"
-for f in "$bin" \
+# Opened by the program on first use, from <prefix>/lib/lumora-veduded beside <prefix>/bin.
+modules=("$root/usr/lib/lumora-veduded/libveduded-ondevice.so" "$root/usr/lib/lumora-veduded/libveduded-qrcode.so")
+for f in "$bin" "${modules[@]}" \
          "$root/usr/share/applications/$app_id.desktop" \
          "$root/usr/share/metainfo/$app_id.metainfo.xml" \
          "$root/usr/share/icons/hicolor/scalable/apps/$app_id.svg"; do
@@ -63,17 +65,30 @@ owner_of() {
     done
     return 1
 }
-ldd "$bin" >"$tmp/ldd.txt"
-! grep -q 'not found' "$tmp/ldd.txt" || { cat "$tmp/ldd.txt" >&2; fail "packaged program misses libraries"; }
-needed=$(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-[ -n "$needed" ] || fail "no NEEDED entries in the packaged program"
-for lib in $needed; do
-    path=$(awk -v l="$lib" '$1 == l && $2 == "=>" { print $3 }' "$tmp/ldd.txt")
-    # The dynamic loader is listed by its own path ("/lib64/ld-linux-x86-64.so.2 (0x...)"), without "=>".
-    [ -n "$path" ] || path=$(awk -v l="/$lib" 'substr($1, length($1) - length(l) + 1) == l { print $1 }' "$tmp/ldd.txt")
-    [ -n "$path" ] || fail "ldd does not resolve $lib"
-    owner=$(owner_of "$path") || fail "no package owns $path"
-    has_dep "$owner" || fail "$lib comes from $owner, which Depends ($depends) lacks"
+for elf in "$bin" "${modules[@]}"; do
+    ldd "$elf" >"$tmp/ldd.txt"
+    ! grep -q 'not found' "$tmp/ldd.txt" || { cat "$tmp/ldd.txt" >&2; fail "${elf#"$root"} misses libraries"; }
+    needed=$(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    [ -n "$needed" ] || fail "no NEEDED entries in ${elf#"$root"}"
+    for lib in $needed; do
+        path=$(awk -v l="$lib" '$1 == l && $2 == "=>" { print $3 }' "$tmp/ldd.txt")
+        # The dynamic loader is listed by its own path ("/lib64/ld-linux-x86-64.so.2 (0x...)"), without "=>".
+        [ -n "$path" ] || path=$(awk -v l="/$lib" 'substr($1, length($1) - length(l) + 1) == l { print $1 }' "$tmp/ldd.txt")
+        [ -n "$path" ] || fail "ldd does not resolve $lib"
+        owner=$(owner_of "$path") || fail "no package owns $path"
+        has_dep "$owner" || fail "$lib comes from $owner, which Depends ($depends) lacks"
+    done
+done
+# Start-up does not load what the modules hide.
+for lib in libpocketsphinx libsphinxbase libqrencode; do
+    ! readelf -d "$bin" | grep -q "NEEDED.*\[$lib" || fail "the program itself links $lib"
+done
+# What a module leaves to the program must be exported by the packaged (stripped) program, or opening
+# the module fails on the first take.
+exported=$(nm -D --defined-only "$bin" | awk '{ print $3 }' | sort -u)
+for module in "${modules[@]}"; do
+    missing=$(ldd -r "$module" 2>&1 | sed -n 's/^undefined symbol: \([^ \t]*\).*/\1/p' | sort -u | comm -23 - <(printf '%s\n' "$exported"))
+    [ -z "$missing" ] || fail "${module#"$root"} needs symbols the program does not export: $(printf '%s\n' "$missing" | head -n5 | c++filt | tr '\n' ' ')"
 done
 # The SVG icons are drawn through the svg icon engine plugin, which comes with libqt6svg6.
 has_dep libqt6svg6 || fail "Depends lacks libqt6svg6 (svg icon engine)"

@@ -3,14 +3,13 @@
 #include "l10n/L10n.h"
 #include "model/CaptionWriter.h"
 #include "model/PlainText.h"
+#include "platform/LazyModule.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
-
-#include <zip.h>
 
 #include <algorithm>
 
@@ -202,61 +201,21 @@ QStringList markdownLines(const QString& text)
 
 // ---- zip documents ----
 
-// One entry of a zip held in memory, never more than maxBytes of it inflated.
+// One entry of a zip held in memory, never more than maxBytes of it inflated. libzip (with bzip2 and
+// libcrypto behind it) sits in a module opened with the first document imported, not at start-up.
 std::optional<QByteArray> zipEntry(const QByteArray& archive, const char* name, qint64 maxBytes, Problem* problem)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
-    if (!source) {
-        zip_error_fini(&error);
-        *problem = Problem::brokenArchive;
+    using Read = bool (*)(const QByteArray& archive, const char* name, qint64 maxBytes, QByteArray* out, Problem* problem);
+    QString error;
+    const auto read = reinterpret_cast<Read>(LazyModule::resolve(QStringLiteral("veduded-zip"), "veduded_zip_entry", &error));
+    if (!read) {
+        *problem = Problem::unreadable;   // the document may be fine; this program cannot read it now
         return std::nullopt;
     }
-    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    zip_error_fini(&error);
-    if (!zip) {
-        zip_source_free(source);
-        *problem = Problem::brokenArchive;
+    QByteArray bytes;
+    if (!read(archive, name, maxBytes, &bytes, problem))
         return std::nullopt;
-    }
-    std::optional<QByteArray> out;
-    const zip_int64_t index = zip_name_locate(zip, name, 0);
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (index < 0 || zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0) {
-        *problem = Problem::brokenArchive;
-    } else if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(maxBytes)) {
-        *problem = Problem::tooLarge;   // the header already says so
-    } else if (zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(index), 0)) {
-        // The header's size is not trusted: reading stops at the limit whatever it claims.
-        QByteArray bytes;
-        char buffer[65536];
-        bool failed = false;
-        for (;;) {
-            const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-            if (n < 0) {
-                failed = true;
-                break;
-            }
-            if (n == 0)
-                break;
-            if (bytes.size() + n > maxBytes) {
-                *problem = Problem::tooLarge;
-                break;
-            }
-            bytes.append(buffer, qsizetype(n));
-        }
-        zip_fclose(file);
-        if (failed)
-            *problem = Problem::brokenArchive;
-        else if (*problem == Problem::none)
-            out = std::move(bytes);
-    } else {
-        *problem = Problem::brokenArchive;   // encrypted, or an unknown compression method
-    }
-    zip_discard(zip);
-    return out;
+    return bytes;
 }
 
 constexpr auto wordNs = QLatin1StringView("http://schemas.openxmlformats.org/wordprocessingml/2006/main");

@@ -58,8 +58,11 @@ void* resolve(const QString& name, const char* symbol, QString* error)
         }
     }
     void* f = reinterpret_cast<void*>(it->second->resolve(symbol));
-    if (!f && error)
-        *error = it->second->errorString();
+    if (!f) {
+        logWarn(QStringLiteral("[Module] %1 has no %2").arg(name, QLatin1String(symbol)));
+        if (error)
+            *error = QStringLiteral("%1 has no %2").arg(it->second->fileName(), QLatin1String(symbol));
+    }
     return f;
 }
 

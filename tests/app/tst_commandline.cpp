@@ -1,4 +1,5 @@
 #include "../support/LogTail.h"
+#include "model/ScriptImporter.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -17,7 +18,8 @@ struct Run {
     QByteArray err;
 };
 
-Run run(const QStringList& arguments, const QString& platform = QStringLiteral("xcb"))
+Run run(const QStringList& arguments, const QString& platform = QStringLiteral("xcb"),
+        const QString& program = QStringLiteral(VEDUDED_APP_PATH))
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -26,7 +28,7 @@ Run run(const QStringList& arguments, const QString& platform = QStringLiteral("
     // With xcb and no display, anything that made a GUI application would abort at once.
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VEDUDED_APP_PATH), arguments);
+    process.start(program, arguments);
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
@@ -176,6 +178,30 @@ private slots:
         QCOMPARE(errors.size(), 3);
         QVERIFY(errors.at(0).contains(QStringLiteral("bomb.docx")));
         QCOMPARE(int(rows(run({QStringLiteral("list")}).out).size()), before + 1);
+    }
+
+    // A program whose modules are gone (a broken install): documents that need one get a clear error,
+    // everything else still imports, and nothing crashes.
+    void importWithoutItsModules()
+    {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString alone = bin.filePath(QStringLiteral("lumora-veduded"));
+        QVERIFY(QFile::copy(QStringLiteral(VEDUDED_APP_PATH), alone));
+        const QString text = fixture(QStringLiteral("alone.txt"));
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("One line read without any module.\n") > 0);
+        f.close();
+
+        const Run result = run({QStringLiteral("import"), fixture(QStringLiteral("talk.docx")), text},
+                               QStringLiteral("xcb"), alone);
+        QCOMPARE(result.status, 1);
+        const QList<QStringList> added = rows(result.out);
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.at(0).value(1), QStringLiteral("alone"));
+        QCOMPARE(QString::fromUtf8(result.err).trimmed(),
+                 QStringLiteral("lumora-veduded: ")
+                     + ScriptImporter::problemText(ScriptImporter::Problem::unreadable, QStringLiteral("talk.docx")));
     }
 
     void helpAndVersion()

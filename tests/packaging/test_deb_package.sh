@@ -36,7 +36,8 @@ root="$tmp/root"
 dpkg-deb -x "$deb" "$root"
 bin="$root/usr/bin/lumora-veduded"
 # Opened by the program on first use, from <prefix>/lib/lumora-veduded beside <prefix>/bin.
-modules=("$root/usr/lib/lumora-veduded/libveduded-ondevice.so" "$root/usr/lib/lumora-veduded/libveduded-qrcode.so")
+modules=("$root/usr/lib/lumora-veduded/libveduded-ondevice.so" "$root/usr/lib/lumora-veduded/libveduded-qrcode.so"
+         "$root/usr/lib/lumora-veduded/libveduded-zip.so")
 for f in "$bin" "${modules[@]}" \
          "$root/usr/share/applications/$app_id.desktop" \
          "$root/usr/share/metainfo/$app_id.metainfo.xml" \
@@ -80,7 +81,7 @@ for elf in "$bin" "${modules[@]}"; do
     done
 done
 # Start-up does not load what the modules hide.
-for lib in libpocketsphinx libsphinxbase libqrencode; do
+for lib in libpocketsphinx libsphinxbase libqrencode libzip; do
     ! readelf -d "$bin" | grep -q "NEEDED.*\[$lib" || fail "the program itself links $lib"
 done
 # What a module leaves to the program must be exported by the packaged (stripped) program, or opening

@@ -63,7 +63,7 @@ private slots:
         QVERIFY(qrCodeImage(QString(3000, u'x'), 4).isNull());
     }
 
-    void moduleIsFoundNextToTheProgramOnly()
+    void moduleOrEntryThatIsMissingIsAnError()
     {
         QCOMPARE(LazyModule::find(u"veduded-qrcode"_s), QCoreApplication::applicationDirPath() + u"/libveduded-qrcode.so"_s);
         QVERIFY(LazyModule::find(u"veduded-no-such-module"_s).isEmpty());

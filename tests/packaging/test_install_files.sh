@@ -61,4 +61,14 @@ for lang in "" zh_CN ja; do
     [ "$n" = "$shots" ] || fail "$n of $shots screenshots have a caption for '${lang:-C}'"
 done
 
-echo "PASS: installed desktop entry, metainfo and icon validate and agree"
+# The modules opened on first use sit in <prefix>/lib/lumora-veduded, where the installed program looks:
+# a .docx import goes through the zip module.
+for m in ondevice qrcode zip; do
+    [ -f "$root/lib/lumora-veduded/libveduded-$m.so" ] || fail "not installed: lib/lumora-veduded/libveduded-$m.so"
+done
+/usr/bin/python3 "${2:?source dir}/tests/tools/make_import_fixtures.py" "$tmp/fixtures" >/dev/null || fail "import fixtures"
+out=$(QT_QPA_PLATFORM=offscreen "$root/bin/lumora-veduded" import "$tmp/fixtures/talk.docx" 2>"$tmp/import.err") \
+    || { cat "$tmp/import.err" >&2; fail "the installed program could not import a .docx"; }
+[ "$(printf '%s\n' "$out" | cut -f2)" = talk ] || fail "import printed: $out"
+
+echo "PASS: installed desktop entry, metainfo and icon validate and agree; the installed program opens its modules"

@@ -131,40 +131,61 @@ constexpr qsizetype smallestEntry = 4 + 5 * 8 + 16 + 4 + 2 * 8 + 1 + 4;
 
 } // namespace
 
+namespace {
+
+void writeHeader(QByteArray& file)
+{
+    const qsizetype payloadSize = file.size() - headerSize;
+    Writer header;
+    header.bytes.append(magic, sizeof magic);
+    header.number(version);
+    header.number(byteOrderMark);
+    header.number(qint64(payloadSize));
+    header.number(payloadHash(file.constData() + headerSize, payloadSize));
+    std::memcpy(file.data(), header.bytes.constData(), size_t(headerSize));
+}
+
+} // namespace
+
 QByteArray encode(const std::vector<Entry>& entries)
 {
-    Writer payload;
-    payload.number(quint32(entries.size()));
+    // One buffer, the header filled in last: a listing of many scripts is tens of MB.
+    Writer file;
+    qsizetype estimate = headerSize + 4;
     for (const Entry& entry : entries) {
-        payload.text(entry.fileName);
-        payload.number(entry.identity.device);
-        payload.number(entry.identity.inode);
-        payload.number(entry.identity.size);
-        payload.number(entry.identity.modifiedNs);
-        payload.number(entry.identity.changedNs);
-        payload.bytes.append(entry.script.id.toRfc4122());
-        payload.text(entry.script.title);
-        payload.number(qint64(entry.script.createdAt.toSecsSinceEpoch()));
-        payload.number(qint64(entry.script.updatedAt.toSecsSinceEpoch()));
-        payload.number(quint8(entry.map));
-        payload.number(quint32(entry.script.lines.size()));
+        estimate += smallestEntry + 2 * (entry.fileName.size() + entry.script.title.size());
         for (const QString& line : entry.script.lines)
-            payload.text(line);
+            estimate += 4 + 2 * line.size();
     }
-    return framed(payload.bytes);
+    file.bytes.reserve(estimate);
+    file.bytes.resize(headerSize);
+    file.number(quint32(entries.size()));
+    for (const Entry& entry : entries) {
+        file.text(entry.fileName);
+        file.number(entry.identity.device);
+        file.number(entry.identity.inode);
+        file.number(entry.identity.size);
+        file.number(entry.identity.modifiedNs);
+        file.number(entry.identity.changedNs);
+        file.bytes.append(entry.script.id.toRfc4122());
+        file.text(entry.script.title);
+        file.number(qint64(entry.script.createdAt.toSecsSinceEpoch()));
+        file.number(qint64(entry.script.updatedAt.toSecsSinceEpoch()));
+        file.number(quint8(entry.map));
+        file.number(quint32(entry.script.lines.size()));
+        for (const QString& line : entry.script.lines)
+            file.text(line);
+    }
+    writeHeader(file.bytes);
+    return file.bytes;
 }
 
 QByteArray framed(const QByteArray& payload)
 {
-    Writer file;
-    file.bytes.reserve(headerSize + payload.size());
-    file.bytes.append(magic, sizeof magic);
-    file.number(version);
-    file.number(byteOrderMark);
-    file.number(qint64(payload.size()));
-    file.number(payloadHash(payload.constData(), payload.size()));
-    file.bytes.append(payload);
-    return file.bytes;
+    QByteArray file(headerSize, '\0');
+    file.append(payload);
+    writeHeader(file);
+    return file;
 }
 
 std::optional<std::vector<Entry>> decode(const QByteArray& bytes)

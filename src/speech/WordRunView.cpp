@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTextLayout>
@@ -198,6 +199,7 @@ void WordRunView::setAccentColor(const QColor& color)
 {
     beginChange();
     m_accentColor = color;
+    m_images.clear();
     restyleAll(false);
 }
 
@@ -220,6 +222,11 @@ void WordRunView::rebuildLayers()
     m_texts.reserve(size_t(m_words.size()));
     m_ascents.clear();
     m_ascents.reserve(size_t(m_words.size()));
+    m_inks.clear();
+    m_inks.reserve(size_t(m_words.size()));
+    const QFontMetricsF metrics(m_font);
+    // The baseline below a box's centre, from the view's font: the same for every word of a line.
+    m_baselineBelowCentre = (metrics.ascent() - metrics.descent()) / 2;
     for (const QString& word : m_words) {
         QStaticText text(word);
         text.setTextFormat(Qt::PlainText);
@@ -233,8 +240,15 @@ void WordRunView::rebuildLayers()
         if (line.isValid())
             line.setLeadingIncluded(true);
         layout.endLayout();
-        m_ascents.push_back(line.isValid() ? line.ascent() : QFontMetricsF(m_font).ascent());
+        m_ascents.push_back(line.isValid() ? line.ascent() : metrics.ascent());
+        // Centred across its box, standing on the line's baseline; the ink may reach past the text's
+        // advance (overhangs, marks), and antialiasing a pixel further.
+        const QRectF textBox(QPointF(-m_texts.back().size().width() / 2, m_baselineBelowCentre - m_ascents.back()),
+                             m_texts.back().size());
+        const QRectF tight = metrics.boundingRect(word).translated(textBox.left(), textBox.top() + m_ascents.back());
+        m_inks.push_back(textBox.united(tight).adjusted(-2, -2, 2, 2));
     }
+    m_images.resize(int(m_words.size()));
     m_rects.clear();
     m_wordWidths.clear();
     m_gaps.clear();
@@ -314,6 +328,7 @@ void WordRunView::layoutLayers()
     const double midY = box.top() + box.height() / 2.0;
 
     m_rects.resize(m_words.size());
+    m_images.clear();   // drawn where the words were
     for (int k = 0; k < lines; ++k) {
         const auto [first, end] = m_lineRanges.at(k);
         double lineWidth = 0;
@@ -381,10 +396,14 @@ void WordRunView::updateWord(int index)
     }
     // A restyle touches one word: repainting only its box keeps a word change from redrawing the run
     // (and, through the translucent window, everything under it).
+    QWidget::update(paintBox(index).toAlignedRect().adjusted(-2, -2, 2, 2));
+}
+
+QRectF WordRunView::paintBox(int index) const
+{
     const QRectF& r = m_rects.at(index);
     const double grow = (currentScale - 1.0) / 2.0;
-    const QRectF box = r.adjusted(-r.width() * grow, -r.height() * grow, r.width() * grow, r.height() * grow);
-    QWidget::update(box.toAlignedRect().adjusted(-2, -2, 2, 2));
+    return r.adjusted(-r.width() * grow, -r.height() * grow, r.width() * grow, r.height() * grow);
 }
 
 std::pair<QColor, double> WordRunView::presented(int index, qint64 elapsedMs) const
@@ -453,36 +472,116 @@ void WordRunView::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ContentsRectChange)
         layoutLayers();
+    // Glyphs may come from other fonts now.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange)
+        m_images.clear();
 }
 
-void WordRunView::paintEvent(QPaintEvent*)
+void WordRunView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_images.clear();   // a hidden run holds no images
+}
+
+void WordRunView::setDrawsFromImages(bool on)
+{
+    if (on == m_drawsFromImages)
+        return;
+    m_drawsFromImages = on;
+    m_images.clear();
+    QWidget::update();
+}
+
+void WordRunView::paintEvent(QPaintEvent* event)
 {
     if (m_styles.empty() || m_rects.size() != m_words.size() || m_texts.size() != m_styles.size())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setFont(m_font);
     const qint64 now = m_clock.elapsed();
-    const QTransform base = painter.transform();
-    // The baseline below a box's centre, from the view's font: the same for every word of a line.
-    const QFontMetricsF metrics(m_font);
-    const double baselineBelowCentre = (metrics.ascent() - metrics.descent()) / 2;
-    for (int i = 0; i < m_words.size(); ++i) {
-        const auto [color, scale] = presented(i, now - m_styles[size_t(i)].startMs);
-        if (color.alpha() == 0)
-            continue;
-        const QRectF& r = m_rects.at(i);
-        const QStaticText& text = m_texts[size_t(i)];
-        const QSizeF size = text.size();
-        QTransform t = base;
-        t.translate(r.center().x(), r.center().y());
-        t.scale(scale, scale);
-        painter.setTransform(t);
-        painter.setPen(color);
-        // Centred across its box, standing on the line's baseline.
-        const double ascent = i < int(m_ascents.size()) ? m_ascents[size_t(i)] : metrics.ascent();
-        painter.drawStaticText(QPointF(-size.width() / 2, baselineBelowCentre - ascent), text);
+
+    // Images stand in for the text only where they land pixel for pixel: a painter that moves and scales
+    // evenly (a window, a grab at any device pixel ratio). A mirrored or rotated painter draws the text.
+    const QTransform toDevice = painter.combinedTransform();
+    const bool fromImages = m_drawsFromImages && toDevice.type() <= QTransform::TxScale &&
+                            toDevice.m11() > 0 && toDevice.m11() == toDevice.m22();
+    if (fromImages) {
+        const QPointF origin(toDevice.dx(), toDevice.dy());
+        m_images.setTarget({toDevice.m11(), origin - QPointF(std::floor(origin.x()), std::floor(origin.y())),
+                            painter.device()->logicalDpiX(), painter.device()->logicalDpiY()});
     }
+    const QRect exposed = event->rect();
+    for (int i = 0; i < m_words.size(); ++i) {
+        if (fromImages) {
+            // Words outside the repainted boxes are clipped away; skip them before making their images.
+            const QRectF& r = m_rects.at(i);
+            if (!r.adjusted(-r.height(), -r.height(), r.height(), r.height()).intersects(exposed))
+                continue;
+            drawFromImages(painter, i, now);
+            continue;
+        }
+        const auto [color, scale] = presented(i, now - m_styles[size_t(i)].startMs);
+        drawText(painter, i, color, scale);
+    }
+}
+
+void WordRunView::drawText(QPainter& painter, int i, const QColor& color, double scale)
+{
+    if (color.alpha() == 0)
+        return;
+    const QRectF& r = m_rects.at(i);
+    const QStaticText& text = m_texts[size_t(i)];
+    const QTransform base = painter.transform();
+    QTransform t = base;
+    t.translate(r.center().x(), r.center().y());
+    t.scale(scale, scale);
+    painter.setTransform(t);
+    painter.setPen(color);
+    // Centred across its box, standing on the line's baseline.
+    painter.drawStaticText(QPointF(-text.size().width() / 2, m_baselineBelowCentre - m_ascents[size_t(i)]), text);
     painter.setTransform(base);
+}
+
+void WordRunView::drawFromImages(QPainter& painter, int i, qint64 now)
+{
+    const WordStyle& style = m_styles[size_t(i)];
+    const auto [color, scale] = presented(i, now - style.startMs);
+    if (color.alpha() == 0)
+        return;
+    const QRectF& r = m_rects.at(i);
+    const QStaticText& text = m_texts[size_t(i)];
+    const WordImageCache::Word word{&text,
+                                    QPointF(-text.size().width() / 2, m_baselineBelowCentre - m_ascents[size_t(i)]),
+                                    r.center(), m_inks[size_t(i)]};
+    const qint64 elapsed = now - style.startMs;
+    const bool settled = style.durationMs <= 0 || elapsed >= style.durationMs;
+    const double alpha = color.alphaF();
+    // The look it is heading to, shown at the scale of this frame.
+    const WordImageCache::Image& to = m_images.image(i, word, m_font, style.color.rgb(), style.scale);
+    if (settled || style.fromColor.rgb() == style.color.rgb()) {
+        painter.setOpacity(alpha);
+        m_images.draw(painter, to, r.center(), scale);
+        painter.setOpacity(1);
+        return;
+    }
+    // A change of colour crossfades the look it leaves into the one it heads to. Drawn one over the other,
+    // the weights w (of the new colour) and 1 - w add up to the alpha the colour mix has.
+    static const QEasingCurve tracking = trackingEasing();
+    static const QEasingCurve idle = idleEasing();
+    const double w = std::clamp(
+        (style.idleEasing ? idle : tracking).valueForProgress(double(std::max<qint64>(elapsed, 0)) / style.durationMs),
+        0.0, 1.0);
+    const double fromScale = std::abs(style.fromScale - 1.0) < std::abs(style.fromScale - currentScale) ? 1.0 : currentScale;
+    const WordImageCache::Image& from = m_images.image(i, word, m_font, style.fromColor.rgb(), fromScale);
+    const double over = w * alpha;
+    const double under = over < 1 ? (1 - w) * alpha / (1 - over) : 0;
+    painter.setOpacity(under);
+    m_images.draw(painter, from, r.center(), scale);
+    painter.setOpacity(over);
+    // `from` may have made room by dropping the image `to` referred to; look it up again.
+    m_images.draw(painter, m_images.image(i, word, m_font, style.color.rgb(), style.scale), r.center(), scale);
+    painter.setOpacity(1);
 }

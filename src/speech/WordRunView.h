@@ -1,5 +1,7 @@
 #pragma once
 
+#include "speech/WordImageCache.h"
+
 #include <QColor>
 #include <QEasingCurve>
 #include <QElapsedTimer>
@@ -90,12 +92,18 @@ public:
     // The colour and scale drawn for a word `elapsedMs` after its change started.
     std::pair<QColor, double> presented(int index, qint64 elapsedMs) const;
 
+    // Words are drawn from images of their looks (WordImageCache) where the painter only translates and
+    // scales evenly; turned off, every frame draws the text itself, as any other painter gets it.
+    void setDrawsFromImages(bool on);
+    const WordImageCache& imageCache() const { return m_images; }
+
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void rebuildLayers();
@@ -113,6 +121,10 @@ private:
     void tick();
     // Repaints one word's box (grown to the enlarged scale), or everything while the boxes are not laid out.
     void updateWord(int index);
+    // The box a word may draw into, grown to the enlarged scale.
+    QRectF paintBox(int index) const;
+    void drawText(QPainter& painter, int index, const QColor& color, double scale);
+    void drawFromImages(QPainter& painter, int index, qint64 now);
 
     QStringList m_words;
     int m_currentIdx = -1;
@@ -128,6 +140,10 @@ private:
     // Each word's own ascent as its text is laid out: a word set in a fallback font (CJK among Latin)
     // is taller, and is drawn from it so that every word of a line shares one baseline.
     std::vector<double> m_ascents;
+    std::vector<QRectF> m_inks;   // each word's ink in its own frame (centred on its box, unscaled)
+    double m_baselineBelowCentre = 0;
+    WordImageCache m_images;
+    bool m_drawsFromImages = true;
     double m_lineHeight = 0;
     QFont m_font;
 

@@ -58,6 +58,63 @@ double spaceWidth(double fontSize = 28)
     return QFontMetricsF(WordRunView::wordFont(fontSize)).horizontalAdvance(QLatin1Char(' '));
 }
 
+// The view painted into an image at a device pixel ratio, as a window or a grab paints it.
+QImage paintedAt(WordRunView& view, double dpr)
+{
+    QImage image((QSizeF(view.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    view.render(&image);
+    return image;
+}
+
+struct PixelDifference {
+    int largest = 0;   // largest difference of one channel, premultiplied
+    int pixels = 0;    // pixels where some channel differs by more than the antialiasing allows
+    double inkRatio = 0;   // summed alpha of `a` over that of `b`
+};
+
+PixelDifference compare(const QImage& a, const QImage& b, int tolerance, QRect area = {})
+{
+    PixelDifference d;
+    double inkA = 0, inkB = 0;
+    area = area.isNull() ? a.rect() : area.intersected(a.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int diff = std::max({std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
+                                       std::abs(qBlue(pa[x]) - qBlue(pb[x])), std::abs(qAlpha(pa[x]) - qAlpha(pb[x]))});
+            d.largest = std::max(d.largest, diff);
+            d.pixels += diff > tolerance;
+            inkA += qAlpha(pa[x]);
+            inkB += qAlpha(pb[x]);
+        }
+    }
+    d.inkRatio = inkB > 0 ? inkA / inkB : (inkA > 0 ? 100 : 1);
+    return d;
+}
+
+// The same view drawn from its word images and from the text itself.
+std::pair<QImage, QImage> bothWays(WordRunView& view, double dpr)
+{
+    view.setDrawsFromImages(true);
+    const QImage images = paintedAt(view, dpr);
+    view.setDrawsFromImages(false);
+    const QImage text = paintedAt(view, dpr);
+    view.setDrawsFromImages(true);
+    return {images, text};
+}
+
+QString describe(const PixelDifference& d)
+{
+    return QStringLiteral("largest channel difference %1, %2 pixels past it, ink ratio %3")
+        .arg(d.largest).arg(d.pixels).arg(d.inkRatio);
+}
+
+// Premultiplied channels may round a step apart where alpha is applied to an image instead of a pen.
+constexpr int antialiasing = 3;
+
 } // namespace
 
 class TestWordRunView : public QObject {
@@ -92,6 +149,11 @@ private slots:
     void mixedScriptsShareOneBaseline();
     void drawsPastTheRowsIntoTheMargins();
     void aWordChangeRepaintsOnlyTheWordsThatChange();
+    void imagesShowWhatTheTextShows_data();
+    void imagesShowWhatTheTextShows();
+    void anAnimationRasterisesNoText();
+    void imagesFollowWhatTheyShow_data();
+    void imagesFollowWhatTheyShow();
 };
 
 void TestWordRunView::stylesByDistance_data()
@@ -735,6 +797,159 @@ void TestWordRunView::aWordChangeRepaintsOnlyTheWordsThatChange()
         near += rects.at(i).toAlignedRect().adjusted(-8, -8, 8, 8);
     QVERIFY2((regions.painted - near).isEmpty(), "painted outside the changed words");
     QVERIFY(!regions.painted.contains(rects.at(30).center().toPoint()));
+}
+
+void TestWordRunView::imagesShowWhatTheTextShows_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<double>("fontSize");
+    QTest::addColumn<double>("dpr");
+    QTest::addColumn<int>("margins");   // left and right, around the rows
+    QTest::addColumn<int>("current");
+
+    const QStringList forty = numberedWords(40);
+    const QStringList mixed{"Hello ", "世", "界", "HTML ", "文", "字。", "OK ", "こ", "ん", "日", "本"};
+    const QStringList wide{"MMMMMMMMMMMMMMMMMM", "end"};
+    for (double dpr : {1.0, 1.5, 2.0}) {
+        const QByteArray at = " at " + QByteArray::number(dpr);
+        QTest::newRow("forty words" + at) << forty << 28.0 << dpr << 0 << 17;
+        QTest::newRow("CJK and Latin on one baseline" + at) << mixed << 40.0 << dpr << 0 << 4;
+        QTest::newRow("a fractional size" + at) << mixed << 31.7 << dpr << 0 << 5;
+        QTest::newRow("a wide current word past the rows" + at) << wide << 28.0 << dpr << 220 << 0;
+    }
+}
+
+// At the end of a change every word is shown at its look's own scale: the image must be the text's own
+// pixels, at any device pixel ratio, fractional sizes and positions included.
+void TestWordRunView::imagesShowWhatTheTextShows()
+{
+    QFETCH(QStringList, words);
+    QFETCH(double, fontSize);
+    QFETCH(double, dpr);
+    QFETCH(int, margins);
+    QFETCH(int, current);
+    WordRunView view;
+    view.resize(701, 241);
+    view.setContentsMargins(margins, 0, margins, 0);
+    view.setMode(WordRunView::Mode::tracking, false);
+    view.setFontSize(fontSize);
+    view.setWords(words, current > 0 ? current - 1 : -1);
+    paintedAt(view, dpr);   // the looks before the change get their images
+    view.setCurrent(current, true);
+    QTRY_VERIFY(!view.isAnimating());
+
+    const auto [images, text] = bothWays(view, dpr);
+    const PixelDifference d = compare(images, text, antialiasing);
+    QVERIFY2(d.pixels == 0, qPrintable(describe(d)));
+    // Something was drawn, reaching past the rows where the word is wider than them.
+    QVERIFY(d.inkRatio > 0.99 && d.inkRatio < 1.01);
+    if (margins > 0) {
+        const int inkLeft = [&] {
+            for (int x = 0; x < images.width(); ++x)
+                for (int y = 0; y < images.height(); ++y)
+                    if (qAlpha(images.pixel(x, y)) > 128)
+                        return x;
+            return images.width();
+        }();
+        QVERIFY2(inkLeft < margins * dpr, "the wide word is cut at the rows");
+    }
+}
+
+// While a change runs only images move: the first frame makes the looks it needs, the later frames none.
+// Each frame shows what a direct drawing of it shows: a crossfade neither dips nor flashes, a scaled image
+// carries the ink of the scaled text.
+void TestWordRunView::anAnimationRasterisesNoText()
+{
+    WordRunView view;
+    view.resize(900, 300);
+    view.setMode(WordRunView::Mode::tracking, false);
+    view.setWords(numberedWords(40), 10);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    paintedAt(view, 1);
+
+    view.setCurrent(11, true);
+    paintedAt(view, 1);
+    const std::uint64_t afterFirstFrame = view.imageCache().renderCount();
+    // Word 8 turns from upcoming to spoken (a crossfade of colours), 10 and 11 grow and shrink.
+    const QRect fading = view.wordRects().at(8).toAlignedRect();
+    const QRect scaling = view.wordRects().at(10).united(view.wordRects().at(11)).toAlignedRect().adjusted(-4, -4, 4, 4);
+    int frames = 0;
+    while (view.isAnimating()) {
+        QTest::qWait(12);
+        const auto [images, text] = bothWays(view, 1);
+        // The two paints are a millisecond or so apart: a frame's alpha moves by about one step in that time.
+        const PixelDifference faded = compare(images, text, 8, fading);
+        QVERIFY2(faded.pixels == 0, qPrintable(describe(faded)));
+        const PixelDifference scaled = compare(images, text, 255, scaling);
+        QVERIFY2(scaled.inkRatio > 0.95 && scaled.inkRatio < 1.05, qPrintable(describe(scaled)));
+        ++frames;
+    }
+    QVERIFY(frames >= 3);
+    // bothWays drops the images when it turns them off; count over frames of images alone.
+    view.setCurrent(12, true);
+    paintedAt(view, 1);
+    const std::uint64_t first = view.imageCache().renderCount();
+    QVERIFY(first > afterFirstFrame);
+    while (view.isAnimating()) {
+        QTest::qWait(12);
+        paintedAt(view, 1);
+        QCOMPARE(view.imageCache().renderCount(), first);
+    }
+    // A few looks per word, of one line only.
+    QVERIFY(view.imageCache().imageCount() <= 40 * WordImageCache::maxImagesPerWord);
+}
+
+void TestWordRunView::imagesFollowWhatTheyShow_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("font size") << "size";
+    QTest::newRow("accent colour") << "accent";
+    QTest::newRow("device pixel ratio") << "dpr";
+    QTest::newRow("words of the next line") << "words";
+    QTest::newRow("a resize moves the words") << "resize";
+    QTest::newRow("language") << "language";
+    QTest::newRow("hidden") << "hide";
+}
+
+// Whatever the images were made from changes, the next frame shows the new words, not stale pictures.
+void TestWordRunView::imagesFollowWhatTheyShow()
+{
+    QFETCH(QString, change);
+    WordRunView view;
+    view.resize(700, 200);
+    view.setMode(WordRunView::Mode::tracking, false);
+    view.setAccentColor(QColor(0, 200, 90));
+    view.setWords(numberedWords(12), 4);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    paintedAt(view, 1);
+    QVERIFY(view.imageCache().imageCount() > 0);
+
+    double dpr = 1;
+    if (change == "size") {
+        view.setFontSize(33.3);
+    } else if (change == "accent") {
+        view.setAccentColor(QColor(250, 40, 40));
+    } else if (change == "dpr") {
+        dpr = 2;
+    } else if (change == "words") {
+        view.setWords(QStringList{"Next ", "line ", "here"}, 1);
+        QCOMPARE(view.imageCache().imageCount(), 0);   // the old line's images are gone
+    } else if (change == "resize") {
+        view.resize(613, 180);
+    } else if (change == "language") {
+        QEvent event(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&view, &event);
+        QCOMPARE(view.imageCache().imageCount(), 0);
+    } else if (change == "hide") {
+        view.hide();
+        QCOMPARE(view.imageCache().imageCount(), 0);
+    }
+    const auto [images, text] = bothWays(view, dpr);
+    const PixelDifference d = compare(images, text, antialiasing);
+    QVERIFY2(d.pixels == 0, qPrintable(describe(d)));
+    QVERIFY(d.inkRatio > 0.99 && d.inkRatio < 1.01);
 }
 
 QTEST_MAIN(TestWordRunView)

@@ -1,5 +1,7 @@
 #include "speech/PaceRhythm.h"
 
+#include "model/TextScript.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -7,24 +9,6 @@
 namespace PaceRhythm {
 
 namespace {
-
-// Writing without spaces between words, as the word run tells it apart (full-width forms sit among it).
-bool isUnspaced(char32_t c)
-{
-    if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-        c == 0x30FB || c == 0x30FC)
-        return true;
-    switch (QChar::script(c)) {
-    case QChar::Script_Han:
-    case QChar::Script_Hiragana:
-    case QChar::Script_Katakana:
-    case QChar::Script_Hangul:
-    case QChar::Script_Bopomofo:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isPunctuation(char32_t c)
 {
@@ -99,7 +83,7 @@ bool isCharacterWord(const QString& word)
 {
     for (const uint c : word.toUcs4()) {
         if (!isPunctuation(c))
-            return isUnspaced(c);
+            return TextScript::isCharacterWord(c);
     }
     return false;
 }
@@ -147,7 +131,7 @@ QStringList wordsOf(const QString& line)
             }
             continue;
         }
-        if (isUnspaced(c)) {
+        if (TextScript::isCharacterWord(c)) {
             flush();
             current = std::exchange(leading, {}) + text;
             continue;   // a character is a word of its own; punctuation after it still joins it

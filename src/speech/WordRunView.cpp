@@ -1,5 +1,7 @@
 #include "speech/WordRunView.h"
 
+#include "model/TextScript.h"
+
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -22,29 +24,6 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-// Scripts whose words are not separated by spaces (and full-width forms, which sit among them).
-bool isUnspaced(char32_t c)
-{
-    if ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0xFE30 && c <= 0xFE4F) ||
-        c == 0x30FB || c == 0x30FC)
-        return true;
-    switch (QChar::script(c)) {
-    case QChar::Script_Han:
-    case QChar::Script_Hiragana:
-    case QChar::Script_Katakana:
-    case QChar::Script_Hangul:
-    case QChar::Script_Bopomofo:
-    case QChar::Script_Yi:
-    case QChar::Script_Thai:
-    case QChar::Script_Lao:
-    case QChar::Script_Khmer:
-    case QChar::Script_Myanmar:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The character that decides the join at one end of a word: combining marks belong to the letter before.
 char32_t edgeCharacter(const QString& word, bool last)
 {
@@ -62,7 +41,7 @@ char32_t edgeCharacter(const QString& word, bool last)
 // their punctuation); false for unspaced scripts, for nothing and for a space the word already carries.
 bool joinsWithSpace(char32_t c)
 {
-    return c != 0 && !QChar::isSpace(c) && QChar::category(c) != QChar::Other_Control && !isUnspaced(c);
+    return c != 0 && !QChar::isSpace(c) && QChar::category(c) != QChar::Other_Control && !TextScript::isUnspaced(c);
 }
 
 float mix(float from, float to, double t)

@@ -88,6 +88,9 @@ private slots:
         QTest::newRow("empty") << QString() << QStringList{};
         QTest::newRow("punctuation only") << u"…!"_s << QStringList{"…!"};
         QTest::newRow("combining mark stays with its letter") << u"cafe\u0301 ok"_s << QStringList{u"cafe\u0301"_s, "ok"};
+        QTest::newRow("Yi: one syllable each") << u"ꆈꌠ。"_s << QStringList{u"ꆈ"_s, u"ꌠ。"_s};
+        // Thai runs its words together too, but a word is several characters: it is never cut into them.
+        QTest::newRow("Thai words stay whole") << u"สวัสดี ครับ"_s << QStringList{u"สวัสดี"_s, u"ครับ"_s};
     }
     void wordsOfLines()
     {

@@ -84,13 +84,14 @@ int lineCountOf(const QTextDocument& doc)
 
 int LineSlotLabel::heightFor(const StyledText& text, int width, const QFont& font)
 {
-    const std::shared_ptr<const QTextDocument> doc = buildDocument(text.toHtml(), std::max(width, 0), font);
+    // Through the cache: the slot then paints the very layout its height was measured on.
+    const std::shared_ptr<const QTextDocument> doc = cachedDocument(text.toHtml(), std::max(width, 0), font);
     return int(std::ceil(doc->documentLayout()->documentSize().height()));
 }
 
 int LineSlotLabel::rowCount(const StyledText& text, int width, const QFont& font)
 {
-    return lineCountOf(*buildDocument(text.toHtml(), std::max(width, 0), font));
+    return lineCountOf(*cachedDocument(text.toHtml(), std::max(width, 0), font));
 }
 
 StyledText LineSlotLabel::elidedToRows(const StyledText& text, int width, int maxRows, const QFont& font)
@@ -98,7 +99,7 @@ StyledText LineSlotLabel::elidedToRows(const StyledText& text, int width, int ma
     if (text.runs.size() != 1 || !text.runs.first().hasAttributes || maxRows < 1)
         return text;
     width = std::max(width, 0);
-    const std::shared_ptr<const QTextDocument> doc = buildDocument(text.toHtml(), width, font);
+    const std::shared_ptr<const QTextDocument> doc = cachedDocument(text.toHtml(), width, font);
     const QTextBlock block = doc->begin();
     if (lineCountOf(*doc) <= maxRows || !block.isValid() || block.layout()->lineCount() < maxRows)
         return text;

@@ -9,35 +9,48 @@
 
 void WordImageCache::clear()
 {
-    for (std::vector<Image>& images : m_words)
-        images.clear();
+    for (Slot& slot : m_slots)
+        for (std::vector<Image>& images : slot.words)
+            images.clear();
 }
 
 void WordImageCache::setTarget(const Target& target)
 {
-    if (target == m_target)
-        return;
-    m_target = target;
-    clear();
+    ++m_clock;
+    for (int i = 0; i < 2; ++i) {
+        if (m_slots[i].target == target) {
+            m_current = i;
+            m_slots[i].lastUse = m_clock;
+            return;
+        }
+    }
+    m_current = m_slots[0].lastUse <= m_slots[1].lastUse ? 0 : 1;
+    Slot& slot = m_slots[m_current];
+    slot.target = target;
+    slot.lastUse = m_clock;
+    for (std::vector<Image>& images : slot.words)
+        images.clear();
 }
 
 void WordImageCache::resize(int wordCount)
 {
-    m_words.assign(size_t(std::max(wordCount, 0)), {});
+    for (Slot& slot : m_slots)
+        slot.words.assign(size_t(std::max(wordCount, 0)), {});
 }
 
 int WordImageCache::imageCount() const
 {
     int count = 0;
-    for (const std::vector<Image>& images : m_words)
-        count += int(images.size());
+    for (const Slot& slot : m_slots)
+        for (const std::vector<Image>& images : slot.words)
+            count += int(images.size());
     return count;
 }
 
 const WordImageCache::Image& WordImageCache::image(int index, const Word& word, const QFont& font, QRgb rgb,
                                                    double scale)
 {
-    std::vector<Image>& images = m_words.at(size_t(index));
+    std::vector<Image>& images = m_slots[m_current].words.at(size_t(index));
     rgb = qRgb(qRed(rgb), qGreen(rgb), qBlue(rgb));
     ++m_clock;
     for (Image& kept : images) {
@@ -58,14 +71,14 @@ const WordImageCache::Image& WordImageCache::image(int index, const Word& word, 
 
 WordImageCache::Image WordImageCache::render(const Word& word, const QFont& font, QRgb rgb, double scale) const
 {
-    const double ds = m_target.deviceScale > 0 ? m_target.deviceScale : 1.0;
+    const double ds = target().deviceScale > 0 ? target().deviceScale : 1.0;
     QTransform frame;
     frame.translate(word.centre.x(), word.centre.y());
     frame.scale(scale, scale);
     // The ink's box in device pixels, widened to whole pixels on the grid the widget is drawn on.
     const QRectF ink = frame.mapRect(word.ink);
-    const double fx = m_target.fraction.x();
-    const double fy = m_target.fraction.y();
+    const double fx = target().fraction.x();
+    const double fy = target().fraction.y();
     const int left = int(std::floor(ink.left() * ds + fx));
     const int top = int(std::floor(ink.top() * ds + fy));
     const int right = int(std::ceil(ink.right() * ds + fx));
@@ -77,9 +90,9 @@ WordImageCache::Image WordImageCache::render(const Word& word, const QFont& font
     out.deviceTopLeft = QPoint(left, top);
     out.image = QImage(std::max(right - left, 1), std::max(bottom - top, 1), QImage::Format_ARGB32_Premultiplied);
     // The font's pixel size follows the device's resolution: the image takes the target's.
-    if (m_target.dpiX > 0 && m_target.dpiY > 0) {
-        out.image.setDotsPerMeterX(int(std::lround(m_target.dpiX / 0.0254)));
-        out.image.setDotsPerMeterY(int(std::lround(m_target.dpiY / 0.0254)));
+    if (target().dpiX > 0 && target().dpiY > 0) {
+        out.image.setDotsPerMeterX(int(std::lround(target().dpiX / 0.0254)));
+        out.image.setDotsPerMeterY(int(std::lround(target().dpiY / 0.0254)));
     }
     out.image.fill(Qt::transparent);
 
@@ -99,9 +112,9 @@ WordImageCache::Image WordImageCache::render(const Word& word, const QFont& font
 
 void WordImageCache::draw(QPainter& painter, const Image& image, QPointF centre, double shownScale) const
 {
-    const double ds = m_target.deviceScale > 0 ? m_target.deviceScale : 1.0;
-    const QPointF at((image.deviceTopLeft.x() - m_target.fraction.x()) / ds,
-                     (image.deviceTopLeft.y() - m_target.fraction.y()) / ds);
+    const double ds = target().deviceScale > 0 ? target().deviceScale : 1.0;
+    const QPointF at((image.deviceTopLeft.x() - target().fraction.x()) / ds,
+                     (image.deviceTopLeft.y() - target().fraction.y()) / ds);
     if (shownScale == image.scale) {
         painter.drawImage(at, image.image);   // pixel for pixel
         return;

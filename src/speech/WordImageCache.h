@@ -47,14 +47,28 @@ public:
         std::uint64_t lastUse = 0;
     };
 
-    // A word keeps at most this many looks: the run uses three (upcoming, current and spoken); an
-    // interrupted change may ask for one in between.
-    static constexpr int maxImagesPerWord = 4;
+    // A word keeps at most this many images: three looks (upcoming, current, spoken), the steps a growing
+    // word passes through, and one for an interrupted change.
+    static constexpr int maxImagesPerWord = 10;
 
     void clear();
-    // Drops every image when the target differs from the one they were made for.
+    // Chooses the images made for this target. Two targets keep their images side by side (a window and
+    // the mirror drawing the same run); a third takes the place of the one used longest ago.
     void setTarget(const Target& target);
-    const Target& target() const { return m_target; }
+    const Target& target() const { return m_slots[m_current].target; }
+    // Runs `make` once with each target images were made for chosen, to make images ahead for all of them.
+    template <class F>
+    void forEachTarget(F make)
+    {
+        const int kept = m_current;
+        for (int i = 0; i < 2; ++i) {
+            if (m_slots[i].target.deviceScale > 0) {
+                m_current = i;
+                make();
+            }
+        }
+        m_current = kept;
+    }
     void resize(int wordCount);
 
     // The image of word `index` in `rgb` (alpha ignored) at `scale`, rendered now if it is not kept.
@@ -64,15 +78,20 @@ public:
     void draw(QPainter& painter, const Image& image, QPointF centre, double shownScale) const;
 
     int imageCount() const;
-    int imageCount(int index) const { return int(m_words.at(size_t(index)).size()); }
+    int imageCount(int index) const { return int(m_slots[m_current].words.at(size_t(index)).size()); }
     // How many images were rendered since the cache was made: a test sees whether a frame rasterised text.
     std::uint64_t renderCount() const { return m_renders; }
 
 private:
     Image render(const Word& word, const QFont& font, QRgb rgb, double scale) const;
 
-    Target m_target;
-    std::vector<std::vector<Image>> m_words;
+    struct Slot {
+        Target target;
+        std::vector<std::vector<Image>> words;
+        std::uint64_t lastUse = 0;
+    };
+    Slot m_slots[2];
+    int m_current = 0;
     std::uint64_t m_clock = 0;
     std::uint64_t m_renders = 0;
 };

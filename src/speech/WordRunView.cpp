@@ -326,7 +326,7 @@ void WordRunView::layoutLayers()
     QWidget::update();
 }
 
-void WordRunView::styleLayer(int index, int distance, bool animated)
+std::pair<QColor, double> WordRunView::lookAt(int distance) const
 {
     QColor color = m_accentColor;
     double scale = 1.0;
@@ -343,9 +343,14 @@ void WordRunView::styleLayer(int index, int distance, bool animated)
             color = QColor::fromRgbF(1, 1, 1, 0.28f);
         }
     }
+    return {color, scale};
+}
 
+void WordRunView::styleLayer(int index, int distance, bool animated)
+{
+    const auto [color, scale] = lookAt(distance);
     WordStyle& style = m_styles[size_t(index)];
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = clockMs();
     if (animated) {
         // Start from what is on screen now, so an interrupted change does not jump.
         auto [shownColor, shownScale] = presented(index, now - style.startMs);
@@ -414,7 +419,7 @@ QList<int> WordRunView::lastRestyledIndices() const
 
 void WordRunView::tick()
 {
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = clockMs();
     bool running = false;
     for (int i = 0; i < int(m_styles.size()); ++i) {
         const WordStyle& style = m_styles[size_t(i)];
@@ -424,8 +429,46 @@ void WordRunView::tick()
             updateWord(i);
         }
     }
-    if (!running)
+    if (!running) {
         m_animTimer.stop();
+        prepareNextStep();
+    }
+}
+
+double WordRunView::scaleStep(double scale)
+{
+    // Quarter steps of the enlargement (a pixel or two on a word), one more for the overshoot.
+    constexpr double step = (currentScale - 1.0) / scaleSteps;
+    return 1.0 + std::clamp(std::round((scale - 1.0) / step), 0.0, double(scaleSteps + 1)) * step;
+}
+
+void WordRunView::prepareNextStep()
+{
+    // Between changes, draw the looks the next step forward gives the words around the current one, so
+    // the step's first frame only shows images.
+    if (!m_drawsFromImages || m_mode != Mode::tracking || m_images.target().deviceScale <= 0 ||
+        m_rects.size() != m_words.size() || !isVisible())
+        return;
+    const int next = m_currentIdx + 1;
+    const int n = int(m_words.size());
+    m_images.forEachTarget([&] {
+        for (int i = std::max(next - 3, 0); i <= std::min(next + 2, n - 1); ++i) {
+            const auto [color, scale] = lookAt(distanceFor(i, next));
+            m_images.image(i, imageWord(i), m_font, color.rgb(), scale);
+            // The word that grows and the one that shrinks pass through every step.
+            if (i == next || i == m_currentIdx) {
+                for (int k = 0; k <= scaleSteps + 1; ++k)
+                    m_images.image(i, imageWord(i), m_font, color.rgb(), scaleStep(1.0 + k * (currentScale - 1.0) / scaleSteps));
+            }
+        }
+    });
+}
+
+WordImageCache::Word WordRunView::imageWord(int i) const
+{
+    const QStaticText& text = m_texts[size_t(i)];
+    return {&text, QPointF(-text.size().width() / 2, m_baselineBelowCentre - m_ascents[size_t(i)]),
+            m_rects.at(i).center(), m_inks[size_t(i)]};
 }
 
 QSize WordRunView::sizeHint() const
@@ -462,6 +505,16 @@ void WordRunView::hideEvent(QHideEvent* event)
     m_images.clear();   // a hidden run holds no images
 }
 
+void WordRunView::holdClock(bool held)
+{
+    m_heldAtMs = held ? m_clock.elapsed() : -1;
+}
+
+qint64 WordRunView::clockMs() const
+{
+    return m_heldAtMs >= 0 ? m_heldAtMs : m_clock.elapsed();
+}
+
 void WordRunView::setDrawsFromImages(bool on)
 {
     if (on == m_drawsFromImages)
@@ -480,7 +533,7 @@ void WordRunView::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setFont(m_font);
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = clockMs();
 
     // Images stand in for the text only where they land pixel for pixel: a painter that moves and scales
     // evenly (a window, a grab at any device pixel ratio). A mirrored or rotated painter draws the text.
@@ -492,12 +545,12 @@ void WordRunView::paintEvent(QPaintEvent* event)
         m_images.setTarget({toDevice.m11(), origin - QPointF(std::floor(origin.x()), std::floor(origin.y())),
                             painter.device()->logicalDpiX(), painter.device()->logicalDpiY()});
     }
-    const QRect exposed = event->rect();
+    const QRegion& exposed = event->region();
     for (int i = 0; i < m_words.size(); ++i) {
         if (fromImages) {
             // Words outside the repainted boxes are clipped away; skip them before making their images.
             const QRectF& r = m_rects.at(i);
-            if (!r.adjusted(-r.height(), -r.height(), r.height(), r.height()).intersects(exposed))
+            if (!exposed.intersects(r.adjusted(-r.height(), -r.height(), r.height(), r.height()).toAlignedRect()))
                 continue;
             drawFromImages(painter, i, now);
             continue;
@@ -531,18 +584,17 @@ void WordRunView::drawFromImages(QPainter& painter, int i, qint64 now)
     if (color.alpha() == 0)
         return;
     const QRectF& r = m_rects.at(i);
-    const QStaticText& text = m_texts[size_t(i)];
-    const WordImageCache::Word word{&text,
-                                    QPointF(-text.size().width() / 2, m_baselineBelowCentre - m_ascents[size_t(i)]),
-                                    r.center(), m_inks[size_t(i)]};
+    const WordImageCache::Word word = imageWord(i);
     const qint64 elapsed = now - style.startMs;
     const bool settled = style.durationMs <= 0 || elapsed >= style.durationMs;
     const double alpha = color.alphaF();
     // The look it is heading to, shown at the scale of this frame.
-    const WordImageCache::Image& to = m_images.image(i, word, m_font, style.color.rgb(), style.scale);
     if (settled || style.fromColor.rgb() == style.color.rgb()) {
+        // A growing or shrinking word is shown from the image of the nearest scale step, pixel for pixel:
+        // the raster engine transforms an image about seven times slower than it copies one.
+        const double shown = settled ? style.scale : scaleStep(scale);
         painter.setOpacity(alpha);
-        m_images.draw(painter, to, r.center(), scale);
+        m_images.draw(painter, m_images.image(i, word, m_font, style.color.rgb(), shown), r.center(), shown);
         painter.setOpacity(1);
         return;
     }

@@ -96,6 +96,8 @@ public:
     // scales evenly; turned off, every frame draws the text itself, as any other painter gets it.
     void setDrawsFromImages(bool on);
     const WordImageCache& imageCache() const { return m_images; }
+    // Inspection: stops the view's clock where it is (paints show one instant of a change), and lets it go.
+    void holdClock(bool held);
 
     QSize sizeHint() const override;
 
@@ -114,6 +116,8 @@ private:
     // The space put between two neighbouring words on one line: one space of the font where both sides are
     // written with spaces (Latin, Greek, Cyrillic, digits), none between CJK words or where a space is there.
     static double gapBetween(const QString& before, const QString& after, const QFontMetricsF& metrics);
+    // The settled colour and scale of a word at a distance from the current one, in the current mode.
+    std::pair<QColor, double> lookAt(int distance) const;
     void styleLayer(int index, int distance, bool animated);
     void restyleAll(bool animated);
     int distanceFor(int index, int current) const;
@@ -125,6 +129,10 @@ private:
     QRectF paintBox(int index) const;
     void drawText(QPainter& painter, int index, const QColor& color, double scale);
     void drawFromImages(QPainter& painter, int index, qint64 now);
+    WordImageCache::Word imageWord(int index) const;
+    void prepareNextStep();
+    static constexpr int scaleSteps = 4;
+    static double scaleStep(double scale);
 
     QStringList m_words;
     int m_currentIdx = -1;
@@ -149,5 +157,7 @@ private:
 
     std::vector<Restyle> m_lastRestyles;
     QElapsedTimer m_clock;
+    qint64 m_heldAtMs = -1;
+    qint64 clockMs() const;
     QTimer m_animTimer;
 };

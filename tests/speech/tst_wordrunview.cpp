@@ -877,27 +877,35 @@ void TestWordRunView::anAnimationRasterisesNoText()
     int frames = 0;
     while (view.isAnimating()) {
         QTest::qWait(12);
+        view.holdClock(true);
         const auto [images, text] = bothWays(view, 1);
-        // The two paints are a millisecond or so apart: a frame's alpha moves by about one step in that time.
-        const PixelDifference faded = compare(images, text, 8, fading);
+        view.holdClock(false);
+        // Two layers over each other carry the mixed alpha exactly where the ink is solid; at its antialiased
+        // edges a few steps apart.
+        const PixelDifference faded = compare(images, text, 6, fading);
         QVERIFY2(faded.pixels == 0, qPrintable(describe(faded)));
+        // A growing word is shown at the nearest quarter step of its enlargement.
         const PixelDifference scaled = compare(images, text, 255, scaling);
-        QVERIFY2(scaled.inkRatio > 0.95 && scaled.inkRatio < 1.05, qPrintable(describe(scaled)));
+        QVERIFY2(scaled.inkRatio > 0.97 && scaled.inkRatio < 1.03, qPrintable(describe(scaled)));
         ++frames;
     }
     QVERIFY(frames >= 3);
-    // bothWays drops the images when it turns them off; count over frames of images alone.
+    // bothWays drops the images when it turns them off; count over frames of images alone, once a change
+    // has settled and the view has made the looks of the next step.
     view.setCurrent(12, true);
     paintedAt(view, 1);
+    QTRY_VERIFY(!view.isAnimating());
+    view.setCurrent(13, true);
+    paintedAt(view, 1);
     const std::uint64_t first = view.imageCache().renderCount();
-    QVERIFY(first > afterFirstFrame);
-    while (view.isAnimating()) {
-        QTest::qWait(12);
+    QVERIFY(afterFirstFrame > 0);
+    // The frame that ends the change makes the next step's looks ahead; that one is not counted.
+    for (QTest::qWait(12); view.isAnimating(); QTest::qWait(12)) {
         paintedAt(view, 1);
         QCOMPARE(view.imageCache().renderCount(), first);
     }
     // A few looks per word, of one line only.
-    QVERIFY(view.imageCache().imageCount() <= 40 * WordImageCache::maxImagesPerWord);
+    QVERIFY(view.imageCache().imageCount() <= 2 * 40 * WordImageCache::maxImagesPerWord);
 }
 
 void TestWordRunView::imagesFollowWhatTheyShow_data()

@@ -1,107 +1,33 @@
 // One playback tick of the main view with its refresh and repaint, on a 200-line script with a rhythm
 // map: a tick that moves to the next word and one that moves to the next line.
+#include "PlayingScript.h"
 #include "app/VedudedContentView.h"
-#include "model/ScriptStore.h"
-#include "model/UserSettings.h"
-#include "speech/PlaybackClock.h"
-#include "speech/RhythmPlayback.h"
-
-#include <QApplication>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <memory>
 
 namespace {
 
-class ManualClock : public PlaybackClock {
-public:
-    double now = 1000;
-    double nowSeconds() const override { return now; }
-};
-
-constexpr int lineCount = 200;
-constexpr int wordsPerLine = 12;
-constexpr double wordSeconds = 0.25;
-constexpr double lineSeconds = wordsPerLine * wordSeconds + 0.5;
-
-Script longScript()
-{
-    static const QString words[] = {QStringLiteral("大家"), QStringLiteral("好，"), QStringLiteral("欢迎"),
-                                    QStringLiteral("来到"), QStringLiteral("本期"), QStringLiteral("视频。")};
-    Script script(QStringLiteral("Lumora · 长稿"));
-    RhythmMap map;
-    map.createdAt = script.createdAt;
-    for (int s = 0; s < lineCount; ++s) {
-        Segment segment{s, s * lineSeconds, s * lineSeconds + wordsPerLine * wordSeconds, QString(), 0.95, QList<Word>{}};
-        for (int w = 0; w < wordsPerLine; ++w) {
-            const QString& text = words[(s + w) % 6];
-            segment.words->append(Word{text, segment.startTime + w * wordSeconds, segment.startTime + (w + 1) * wordSeconds});
-            segment.text += text;
-        }
-        script.lines.append(segment.text);
-        map.segments.append(segment);
-    }
-    map.totalDuration = lineCount * lineSeconds;
-    script.rhythm = map;
-    return script;
-}
-
 struct PlayingView {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    VedudedContentView view{nullptr, clock};
-    double start = 0;
+    playing::Player player;
+    VedudedContentView view{nullptr, player.clock};
 
     PlayingView()
     {
         view.resize(620, 408);
         view.show();
-        view.setCurrentScript(longScript());
-        start = clock->now;
-        view.primaryAction();   // ready with a rhythm: plays
-        QCoreApplication::processEvents();
-    }
-
-    // Moves the clock into (line, word) and runs the tick and the repaint it asks for.
-    void tickAt(int line, int word)
-    {
-        clock->now = start + line * lineSeconds + word * wordSeconds + wordSeconds / 2;
-        view.playback().tick();
-        QCoreApplication::processEvents();
+        player.start(&view);
     }
 };
 
 void BM_TickWordChange(benchmark::State& state)
 {
     PlayingView p;
-    if (p.view.stage().kind != AppStage::Kind::playing) {
-        state.SkipWithError("the view did not start playing");
-        return;
-    }
-    const int line = 100;
-    int word = 0;
-    p.tickAt(line, word);
-    for (auto _ : state) {
-        word = (word + 1) % wordsPerLine;   // the wrap back to word 0 is a word change too (1 in 12)
-        p.tickAt(line, word);
-    }
-    if (p.view.currentIndex() != line)
-        state.SkipWithError("the tick moved to another line");
+    p.player.measureWordChange(state);
 }
 BENCHMARK(BM_TickWordChange)->Unit(benchmark::kMicrosecond);
 
 void BM_TickLineChange(benchmark::State& state)
 {
     PlayingView p;
-    if (p.view.stage().kind != AppStage::Kind::playing) {
-        state.SkipWithError("the view did not start playing");
-        return;
-    }
-    int line = 0;
-    p.tickAt(line, 0);
-    for (auto _ : state) {
-        line = (line + 1) % (lineCount - 1);   // one wrap back to the top per pass
-        p.tickAt(line, 0);
-    }
+    p.player.measureLineChange(state);
 }
 BENCHMARK(BM_TickLineChange)->Unit(benchmark::kMicrosecond);
 
@@ -109,21 +35,5 @@ BENCHMARK(BM_TickLineChange)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    // A private data folder and settings, so the benchmark never touches the user's scripts.
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_STATE_HOME", home.filePath(QStringLiteral("state")).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Lumora"));
-    QCoreApplication::setApplicationName(QStringLiteral("Veduded"));
-    benchmark::DoNotOptimize(&UserSettings::shared());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return playing::runBenchmarks(argc, argv);
 }

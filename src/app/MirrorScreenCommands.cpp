@@ -1,6 +1,7 @@
 #include "app/MirrorScreenCommands.h"
 
 #include "app/CommandSet.h"
+#include "app/ScreenGoneNotice.h"
 #include "app/ScreenPresentation.h"
 #include "app/TransparentWindow.h"
 #include "app/VedudedApp.h"
@@ -65,7 +66,7 @@ void setUpMirrorAndScreen(TransparentWindow* window, VedudedContentView* view)
     }
     const QString missing = presentation.restoreRemembered();
     if (!missing.isEmpty() && view)
-        view->showNotice(L(L10nKey::noticePresentScreenGone, {missing}));
+        new ScreenGoneNotice(view, missing);
 }
 
 void addMirrorScreenItems(QMenu* viewMenu, VedudedApp* app)

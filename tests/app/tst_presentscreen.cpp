@@ -63,6 +63,7 @@ void TestPresentScreen::initTestCase()
 
 void TestPresentScreen::init()
 {
+    L10n::shared().setLanguage(Language::en);
     UserSettings::shared().setHasSeenWelcome(true);
     UserSettings::shared().remove(QStringLiteral("presentScreen"));
 }
@@ -175,8 +176,16 @@ void TestPresentScreen::rememberedScreenAtStart()
         QVERIFY(!window->isFullScreen());
         QCOMPARE(window->geometry(), TransparentWindow::defaultContentRect);
         QTRY_VERIFY(app->contentView()->noticeLine()->isVisible());
-        QCOMPARE(app->contentView()->noticeLine()->text(),
-                 QStringLiteral("Screen HDMI-9 is not connected, so the prompter is shown in its window"));
+        NoticeLine* notice = app->contentView()->noticeLine();
+        QCOMPARE(notice->text(), QStringLiteral("Screen HDMI-9 is not connected, so the prompter is shown in its window"));
+        // It follows a language change while it is up, and stays away once dismissed.
+        L10n::shared().setLanguage(Language::zh);
+        QCOMPARE(notice->text(), QStringLiteral("找不到屏幕 HDMI-9，提词器先显示在窗口里"));
+        L10n::shared().setLanguage(Language::ja);
+        QCOMPARE(notice->text(), QStringLiteral("画面 HDMI-9 が見つからないため、ウィンドウで表示しています"));
+        app->contentView()->dismissNotice();
+        L10n::shared().setLanguage(Language::en);
+        QVERIFY(!notice->isShowing());
     }
     // Kept either way: a missing screen is used again once it is back.
     QCOMPARE(UserSettings::shared().presentScreen(), remembered);

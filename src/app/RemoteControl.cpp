@@ -1,6 +1,9 @@
 #include "app/RemoteControl.h"
 
 #include "app/CommandSet.h"
+#include "app/MirrorHost.h"
+#include "app/ScreenPresentation.h"
+#include "app/TransparentWindow.h"
 #include "app/VedudedContentView.h"
 #include "l10n/L10n.h"
 #include "log/LumoraLogger.h"
@@ -82,6 +85,9 @@ QJsonObject pageTexts()
         {"disconnected", L10nKey::remoteDisconnected}, {"refused", L10nKey::remoteRefused},
         {"playAtPace", L10nKey::btnPlayAtPace},    {"slowDown", L10nKey::remoteSlower},
         {"speedUp", L10nKey::remoteFaster},
+        // The rig's buttons say what the view menu says.
+        {"mirrorHorizontal", L10nKey::menuMirrorHorizontal}, {"mirrorVertical", L10nKey::menuMirrorVertical},
+        {"presentOn", L10nKey::menuFullScreen},
     };
     QJsonObject texts;
     for (const auto& [name, key] : keys)
@@ -549,6 +555,12 @@ QByteArray RemoteControl::stateMessage() const
         o.insert(QStringLiteral("canPlayAtPace"), view->canPlayAtPace());
         o.insert(QStringLiteral("canChangeSpeed"), view->canChangeSpeed());
         o.insert(QStringLiteral("speed"), kind == AppStage::Kind::playing ? view->speedText() : QString());
+        // The rig's switches, so the page shows them pressed while they are on.
+        const UserSettings& settings = UserSettings::shared();
+        o.insert(QStringLiteral("mirrorHorizontal"), settings.mirrorHorizontal());
+        o.insert(QStringLiteral("mirrorVertical"), settings.mirrorVertical());
+        auto* window = qobject_cast<TransparentWindow*>(MirrorHost::shownWindow(view));
+        o.insert(QStringLiteral("presenting"), window && ScreenPresentation::of(window).isPresenting());
         Q_UNUSED(stageKey);
     } else {
         o.insert(QStringLiteral("stage"), QStringLiteral("ready"));

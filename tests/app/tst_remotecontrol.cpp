@@ -1,7 +1,11 @@
 // test-needs: keyring
 #include "app/AppLauncher.h"
 #include "app/CommandSet.h"
+#include "app/MirrorHost.h"
 #include "app/RemoteControl.h"
+#include "app/ScreenPresentation.h"
+#include "app/TransparentWindow.h"
+#include "app/VedudedApp.h"
 #include "app/VedudedContentView.h"
 #include "l10n/L10n.h"
 #include "model/UserSettings.h"
@@ -97,6 +101,8 @@ private slots:
     void phonesSendCommandsAndAllHearEveryUpdate();
     void rigCommandsComeFromTheRemote();
     void pageInChromiumFollowsAndDrivesTheProgram();
+    void rigButtonsOnThePageSwitchTheWindow_data();
+    void rigButtonsOnThePageSwitchTheWindow();
 
 private:
     void startRemote();
@@ -329,70 +335,116 @@ void TestRemoteControl::rigCommandsComeFromTheRemote()
     QTRY_COMPARE(received, (QStringList{Command::mirrorHorizontal, Command::mirrorVertical, Command::presentOn}));
 }
 
-// Headless Chromium opens the page on 127.0.0.1 and is driven through the DevTools protocol.
+// Headless Chromium showing the page at link on a phone-sized viewport, driven through the DevTools
+// protocol on 127.0.0.1.
+class PhonePage {
+public:
+    explicit PhonePage(const QString& link)
+    {
+        const QString profile = qEnvironmentVariable("VEDUDED_TEST_TMP") + QStringLiteral("/chromium");
+        const quint16 devtools = freePort();
+        m_browser.setProcessChannelMode(QProcess::MergedChannels);
+        m_browser.start(QStringLiteral("chromium"),
+                        {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                         QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
+                         QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                         QStringLiteral("--remote-debugging-address=127.0.0.1"),
+                         QStringLiteral("--remote-debugging-port=%1").arg(devtools), QStringLiteral("--user-data-dir=") + profile,
+                         QStringLiteral("--window-size=390,844"), QStringLiteral("--lang=en-US"), link});
+        if (!m_browser.waitForStarted(10000))
+            return;
+        QString debuggerUrl;
+        QDeadlineTimer deadline(30000);
+        while (debuggerUrl.isEmpty() && !deadline.hasExpired()) {
+            QByteArray body;
+            if (status("GET", QUrl(QStringLiteral("http://127.0.0.1:%1/json/list").arg(devtools)), &body) == 200) {
+                for (const QJsonValue& v : QJsonDocument::fromJson(body).array()) {
+                    const QJsonObject o = v.toObject();
+                    if (o.value("type").toString() == u"page" && o.value("url").toString().startsWith(u"http://127.0.0.1"))
+                        debuggerUrl = o.value("webSocketDebuggerUrl").toString();
+                }
+            }
+            if (debuggerUrl.isEmpty())
+                QTest::qWait(100);
+        }
+        if (debuggerUrl.isEmpty())
+            return;
+        QObject::connect(&m_cdp, &QWebSocket::textMessageReceived, [this](const QString& m) {
+            const QJsonObject o = QJsonDocument::fromJson(m.toUtf8()).object();
+            if (o.contains("id"))
+                m_answers.insert(o.value("id").toInt(), o);
+        });
+        QSignalSpy opened(&m_cdp, &QWebSocket::connected);
+        m_cdp.open(QUrl(debuggerUrl));
+        if (!opened.wait(10000))
+            return;
+        // A phone's viewport, as the user holds it.
+        call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+             {{"width", 390}, {"height", 844}, {"deviceScaleFactor", 1}, {"mobile", true}});
+        m_ready = true;
+    }
+
+    ~PhonePage()
+    {
+        m_browser.kill();
+        m_browser.waitForFinished(10000);
+    }
+
+    bool isReady() const { return m_ready; }
+
+    QJsonObject call(const QString& method, const QJsonObject& params)
+    {
+        const int id = ++m_nextId;
+        m_cdp.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{"id", id}, {"method", method}, {"params", params}}).toJson(QJsonDocument::Compact)));
+        QDeadlineTimer deadline(10000);
+        while (!m_answers.contains(id) && !deadline.hasExpired())
+            QTest::qWait(20);
+        return m_answers.take(id).value("result").toObject();
+    }
+
+    QVariant eval(const QString& js)
+    {
+        return call(QStringLiteral("Runtime.evaluate"), {{"expression", js}, {"returnByValue", true}})
+            .value("result").toObject().value("value").toVariant();
+    }
+
+    QString text(const char* id)
+    {
+        return eval(QStringLiteral("document.getElementById('%1').textContent").arg(QLatin1String(id))).toString();
+    }
+
+    void click(const char* id) { eval(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id))); }
+
+    QString pressed(const char* id)
+    {
+        return eval(QStringLiteral("document.getElementById('%1').getAttribute('aria-pressed')").arg(QLatin1String(id))).toString();
+    }
+
+    // Writes a PNG of the page to path.
+    bool saveShot(const QString& path)
+    {
+        const QByteArray png = QByteArray::fromBase64(call(QStringLiteral("Page.captureScreenshot"), {}).value("data").toString().toLatin1());
+        QFile shot(path);
+        return !png.isEmpty() && shot.open(QIODevice::WriteOnly) && shot.write(png) == png.size();
+    }
+
+private:
+    QProcess m_browser;
+    QWebSocket m_cdp;
+    int m_nextId = 0;
+    QHash<int, QJsonObject> m_answers;
+    bool m_ready = false;
+};
+
 void TestRemoteControl::pageInChromiumFollowsAndDrivesTheProgram()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
         QSKIP("chromium is not installed (scripts/setup installs it)");
     startRemote();
-    const QString profile = qEnvironmentVariable("VEDUDED_TEST_TMP") + QStringLiteral("/chromium");
-    const quint16 devtools = freePort();
-    QProcess browser;
-    browser.setProcessChannelMode(QProcess::MergedChannels);
-    browser.start(QStringLiteral("chromium"),
-                  {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                   QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-                   QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                   QStringLiteral("--remote-debugging-address=127.0.0.1"),
-                   QStringLiteral("--remote-debugging-port=%1").arg(devtools), QStringLiteral("--user-data-dir=") + profile,
-                   QStringLiteral("--window-size=390,844"), QStringLiteral("--lang=en-US"), m_remote->phoneLink()});
-    QVERIFY(browser.waitForStarted(10000));
-    auto stopBrowser = qScopeGuard([&browser] {
-        browser.kill();
-        browser.waitForFinished(10000);
-    });
-
-    QString debuggerUrl;
-    QTRY_VERIFY_WITH_TIMEOUT(([&] {
-        QByteArray body;
-        if (status("GET", QUrl(QStringLiteral("http://127.0.0.1:%1/json/list").arg(devtools)), &body) != 200)
-            return false;
-        for (const QJsonValue& v : QJsonDocument::fromJson(body).array()) {
-            const QJsonObject o = v.toObject();
-            if (o.value("type").toString() == u"page" && o.value("url").toString().startsWith(u"http://127.0.0.1"))
-                debuggerUrl = o.value("webSocketDebuggerUrl").toString();
-        }
-        return !debuggerUrl.isEmpty();
-    }()), 30000);
-
-    QWebSocket cdp;
-    int nextId = 0;
-    QHash<int, QJsonObject> answers;
-    connect(&cdp, &QWebSocket::textMessageReceived, this, [&answers](const QString& m) {
-        const QJsonObject o = QJsonDocument::fromJson(m.toUtf8()).object();
-        if (o.contains("id"))
-            answers.insert(o.value("id").toInt(), o);
-    });
-    QSignalSpy opened(&cdp, &QWebSocket::connected);
-    cdp.open(QUrl(debuggerUrl));
-    QVERIFY(opened.wait(10000));
-    auto call = [&](const QString& method, const QJsonObject& params) -> QJsonObject {
-        const int id = ++nextId;
-        cdp.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{{"id", id}, {"method", method}, {"params", params}}).toJson(QJsonDocument::Compact)));
-        QDeadlineTimer deadline(10000);
-        while (!answers.contains(id) && !deadline.hasExpired())
-            QTest::qWait(20);
-        return answers.take(id).value("result").toObject();
-    };
-    auto eval = [&](const QString& js) -> QVariant {
-        return call(QStringLiteral("Runtime.evaluate"), {{"expression", js}, {"returnByValue", true}})
-            .value("result").toObject().value("value").toVariant();
-    };
-    auto text = [&](const char* id) { return eval(QStringLiteral("document.getElementById('%1').textContent").arg(QLatin1String(id))).toString(); };
-
-    // A phone's viewport, as the user holds it.
-    call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
-         {{"width", 390}, {"height", 844}, {"deviceScaleFactor", 1}, {"mobile", true}});
+    PhonePage page(m_remote->phoneLink());
+    QVERIFY(page.isReady());
+    auto eval = [&page](const QString& js) { return page.eval(js); };
+    auto text = [&page](const char* id) { return page.text(id); };
 
     // The page shows the line the program shows, in the program's language.
     QTRY_COMPARE_WITH_TIMEOUT(text("current"), QStringLiteral("remote line 0"), 15000);
@@ -423,12 +475,9 @@ void TestRemoteControl::pageInChromiumFollowsAndDrivesTheProgram()
         QCOMPARE(eval(QStringLiteral("document.documentElement.lang")).toString(), QLatin1String(tag));
         if (shotPath.isEmpty())
             continue;
-        const QByteArray png = QByteArray::fromBase64(call(QStringLiteral("Page.captureScreenshot"), {}).value("data").toString().toLatin1());
         QString path = shotPath;
         path.insert(path.endsWith(QLatin1String(".png")) ? path.size() - 4 : path.size(), u'-' + QLatin1String(tag));
-        QFile shot(path);
-        QVERIFY(shot.open(QIODevice::WriteOnly));
-        shot.write(png);
+        QVERIFY(page.saveShot(path));
     }
 
     // Playing at a pace from the phone, then faster: the page shows the pace the program plays at.
@@ -450,6 +499,65 @@ void TestRemoteControl::pageInChromiumFollowsAndDrivesTheProgram()
     m_remote->newLink();
     QTRY_VERIFY_WITH_TIMEOUT(eval(QStringLiteral("document.body.classList.contains('refused')")).toBool(), 10000);
     QCOMPARE(text("notice"), L(L10nKey::remoteRefused));
+}
+
+void TestRemoteControl::rigButtonsOnThePageSwitchTheWindow_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("mirror left to right") << Command::mirrorHorizontal;
+    QTest::newRow("mirror upside down") << Command::mirrorVertical;
+    QTest::newRow("full screen") << Command::presentOn;
+}
+
+// The whole program with its window: a tap on the phone switches the window, the button shows it pressed,
+// and a second tap switches it back.
+void TestRemoteControl::rigButtonsOnThePageSwitchTheWindow()
+{
+    QFETCH(QString, button);
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        QSKIP("chromium is not installed (scripts/setup installs it)");
+    UserSettings::shared().setHasSeenWelcome(true);
+    UserSettings::shared().setMirrorHorizontal(false);
+    UserSettings::shared().setMirrorVertical(false);
+    UserSettings::shared().remove(QStringLiteral("presentScreen"));
+    UserSettings::shared().setRemoteEnabled(true);
+    VedudedApp app;
+    app.requestMicrophonePermission = [](std::function<void(bool)> done) { done(true); };
+    app.openUrl = [](const QUrl&) {};
+    app.terminate = [] {};
+    app.applicationDidFinishLaunching();
+    TransparentWindow* window = app.window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_COMPARE_WITH_TIMEOUT(app.remote()->state(), RemoteAccess::State::listening, 10000);
+    const QRect windowed = window->geometry();
+    const auto switchedOn = [&] {
+        if (button == Command::presentOn)
+            return ScreenPresentation::of(window).isPresenting() && window->isFullScreen();
+        MirrorHost* mirror = window->findChild<MirrorHost*>();
+        return mirror && mirror->panel() == app.contentView()
+            && mirror->mirroredHorizontally() == (button == Command::mirrorHorizontal)
+            && mirror->mirroredVertically() == (button == Command::mirrorVertical);
+    };
+
+    PhonePage page(app.remote()->phoneLink());
+    QVERIFY(page.isReady());
+    const QByteArray idText = button.toLatin1();
+    const char* id = idText.constData();
+    const L10nKey label = button == Command::mirrorHorizontal ? L10nKey::menuMirrorHorizontal
+        : button == Command::mirrorVertical                  ? L10nKey::menuMirrorVertical
+                                                              : L10nKey::menuFullScreen;
+    QTRY_COMPARE_WITH_TIMEOUT(page.text(id), L(label), 15000);
+    QCOMPARE(page.pressed(id), QStringLiteral("false"));
+
+    page.click(id);
+    QTRY_VERIFY(switchedOn());
+    QTRY_COMPARE(page.pressed(id), QStringLiteral("true"));
+
+    page.click(id);
+    QTRY_VERIFY(!switchedOn());
+    QTRY_COMPARE(page.pressed(id), QStringLiteral("false"));
+    QVERIFY(!window->findChild<MirrorHost*>());
+    QTRY_COMPARE(window->geometry(), windowed);
 }
 
 QTEST_MAIN(TestRemoteControl)

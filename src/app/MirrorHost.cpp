@@ -7,7 +7,53 @@
 #include <QScrollBar>
 #include <QStyleOptionGraphicsItem>
 
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+// Pixel runs reversed, four pixels to a step where SSE2 is there: the flip is one pass over the repainted
+// pixels and must stay small next to painting them.
+#if defined(__SSE2__)
+__m128i reversed4(__m128i v)
+{
+    return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+}
+#endif
+
+void reverse(quint32* p, int n)
+{
+    int i = 0, j = n;   // [i, j) is still to do
+#if defined(__SSE2__)
+    for (; j - i >= 8; i += 4, j -= 4) {
+        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), reversed4(right));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + j - 4), reversed4(left));
+    }
+#endif
+    std::reverse(p + i, p + j);
+}
+
+// Swaps two distinct runs of n pixels, each reversed: a[k] <-> b[n-1-k].
+void swapReversed(quint32* a, quint32* b, int n)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= n; k += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n - 4 - k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + k), reversed4(y));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + n - 4 - k), reversed4(x));
+    }
+#endif
+    for (; k < n; ++k)
+        std::swap(a[k], b[n - 1 - k]);
+}
 
 // Draws the exposed part of the panel as it is, then copies those pixels flipped. Painting the panel
 // through a flipped painter would be simpler, but Qt's drop shadow (the primary button's) is made in
@@ -39,27 +85,53 @@ public:
             m_buffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             m_buffer.setDevicePixelRatio(dpr);
         }
-        {
-            QPainter clear(&m_buffer);
-            clear.setCompositionMode(QPainter::CompositionMode_Source);
-            for (const QRect& r : exposed)
-                clear.fillRect(r, Qt::transparent);
-        }
+        const QRect pixelArea(QPoint(0, 0), pixels);
+        const auto inPixels = [dpr, &pixelArea](const QRect& r) { return QRect(r.topLeft() * dpr, r.size() * dpr) & pixelArea; };
+        // The children paint over a transparent ground, as they do in the translucent window.
+        for (const QRect& r : exposed)
+            clear(inPixels(r));
         panel->render(&m_buffer, exposed.boundingRect().topLeft(), exposed, QWidget::DrawChildren);
 
+        // Each piece is flipped where it lies in the buffer, then copied untransformed to its mirrored
+        // place: a plain blit, with no image made per piece and nothing drawn through a flipped painter.
         const bool horizontal = flip.m11() < 0, vertical = flip.m22() < 0;
         painter->save();
         painter->resetTransform();
         for (const QRect& r : exposed) {
-            const QRect source(r.topLeft() * dpr, r.size() * dpr);
-            QImage piece = m_buffer.copy(source).mirrored(horizontal, vertical);
-            piece.setDevicePixelRatio(dpr);
-            painter->drawImage(flip.mapRect(QRectF(r)).topLeft(), piece);
+            const QRect source = inPixels(r);
+            flipInPlace(source, horizontal, vertical);
+            painter->drawImage(flip.mapRect(QRectF(r)).topLeft(), m_buffer, QRectF(source));
         }
         painter->restore();
     }
 
 private:
+    quint32* line(int y) { return reinterpret_cast<quint32*>(m_buffer.scanLine(y)); }
+
+    void clear(const QRect& area)
+    {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memset(line(y) + area.left(), 0, size_t(area.width()) * sizeof(quint32));
+    }
+
+    void flipInPlace(const QRect& area, bool horizontal, bool vertical)
+    {
+        const int x = area.left(), width = area.width();
+        if (vertical) {
+            for (int top = area.top(), bottom = area.bottom(); top < bottom; ++top, --bottom) {
+                if (horizontal)
+                    swapReversed(line(top) + x, line(bottom) + x, width);
+                else
+                    std::swap_ranges(line(top) + x, line(top) + x + width, line(bottom) + x);
+            }
+            if (horizontal && area.height() % 2)
+                reverse(line(area.top() + area.height() / 2) + x, width);
+        } else if (horizontal) {
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                reverse(line(y) + x, width);
+        }
+    }
+
     QImage m_buffer;
 };
 

@@ -552,6 +552,11 @@ void TestRemoteControl::rigButtonsOnThePageSwitchTheWindow()
     page.click(id);
     QTRY_VERIFY(switchedOn());
     QTRY_COMPARE(page.pressed(id), QStringLiteral("true"));
+    // VEDUDED_REMOTE_SHOT=dir/name.png also keeps the page with this button pressed (name-on-<button>.png).
+    if (QString shot = qEnvironmentVariable("VEDUDED_REMOTE_SHOT"); !shot.isEmpty()) {
+        shot.insert(shot.endsWith(QLatin1String(".png")) ? shot.size() - 4 : shot.size(), QStringLiteral("-on-") + button);
+        QVERIFY(page.saveShot(shot));
+    }
 
     page.click(id);
     QTRY_VERIFY(!switchedOn());

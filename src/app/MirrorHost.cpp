@@ -7,7 +7,6 @@
 #include <QScrollBar>
 #include <QStyleOptionGraphicsItem>
 
-#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -16,49 +15,43 @@
 
 namespace {
 
-// Pixel runs reversed, four pixels to a step where SSE2 is there: the flip is one pass over the repainted
-// pixels and must stay small next to painting them.
-#if defined(__SSE2__)
-__m128i reversed4(__m128i v)
+// Pixel runs copied reversed, four pixels to a step where SSE2 is there: the flip is one pass over the
+// repainted pixels and must stay small next to painting them.
+void copyReversed(const quint32* from, quint32* to, int n)   // to[i] = from[n-1-i]
 {
-    return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
-}
-#endif
-
-void reverse(quint32* p, int n)
-{
-    int i = 0, j = n;   // [i, j) is still to do
+    int i = 0;
 #if defined(__SSE2__)
-    for (; j - i >= 8; i += 4, j -= 4) {
-        const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), reversed4(right));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + j - 4), reversed4(left));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 4 - i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)));
     }
 #endif
-    std::reverse(p + i, p + j);
+    for (; i < n; ++i)
+        to[i] = from[n - 1 - i];
 }
 
-// Swaps two distinct runs of n pixels, each reversed: a[k] <-> b[n-1-k].
-void swapReversed(quint32* a, quint32* b, int n)
+// The view widens every rectangle the panel repaints by one pixel on each side (for antialiasing, which
+// the panel's whole-pixel pieces do not need). The region less that rim still holds every repainted
+// pixel; outside the panel counts as inside, so a repaint that reaches the panel's edge keeps its edge.
+QRegion withoutRim(const QRegion& region, const QRect& bounds)
 {
-    int k = 0;
-#if defined(__SSE2__)
-    for (; k + 4 <= n; k += 4) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n - 4 - k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + k), reversed4(y));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + n - 4 - k), reversed4(x));
+    const QRegion padded = region + (QRegion(bounds.adjusted(-1, -1, 1, 1)) - QRegion(bounds));
+    QRegion inner = padded;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (dx || dy)
+                inner &= padded.translated(dx, dy);
+        }
     }
-#endif
-    for (; k < n; ++k)
-        std::swap(a[k], b[n - 1 - k]);
+    return inner & bounds;
 }
 
-// Draws the exposed part of the panel as it is, then copies those pixels flipped. Painting the panel
-// through a flipped painter would be simpler, but Qt's drop shadow (the primary button's) is made in
-// device coordinates and lands beside the button under any transform other than a shift; glyphs would
-// also be rasterised differently from the plain view.
+// Keeps the panel's whole picture flipped in a buffer of its own and shows the exposed part of it. Only
+// what the panel repainted is drawn again: unflipped, into a second buffer at the panel's own
+// coordinates, then copied flipped into the kept picture. Painting the panel through a flipped painter
+// would be simpler, but Qt's drop shadow (the primary button's) is made in device coordinates and lands
+// beside the button under any transform other than a shift; glyphs would also be rasterised differently
+// from the plain view.
 class MirrorProxy : public QGraphicsProxyWidget {
 public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* viewport) override
@@ -67,72 +60,82 @@ public:
         if (!panel || !panel->isVisible())
             return;
         const QTransform flip = painter->worldTransform();
-        // Only the rectangles being repainted, not their bounding box: a word run step and the progress
-        // bar far above it are two small pieces.
+        const bool horizontal = flip.m11() < 0, vertical = flip.m22() < 0;
+        // The rectangles being repainted, not their bounding box: a word run step and the progress bar
+        // far above it are two small pieces.
         auto* host = viewport ? qobject_cast<MirrorHost*>(viewport->parentWidget()) : nullptr;
-        QRegion exposed = host && !host->paintingRegion().isEmpty()
-            ? flip.inverted().map(host->paintingRegion())
-            : QRegion(option->exposedRect.toAlignedRect());
+        const bool fromView = host && !host->paintingRegion().isEmpty();
+        QRegion exposed = fromView ? flip.inverted().map(host->paintingRegion()) : QRegion(option->exposedRect.toAlignedRect());
         exposed &= panel->rect();
         if (exposed.isEmpty())
             return;
-        // One buffer the panel's size, drawn into at the panel's own coordinates: every part of the
-        // panel is painted at the same place each time, so the text caches keyed by the painter's
-        // transform (laid-out lines, static text) stay valid as in the plain view.
+
         const qreal dpr = painter->device()->devicePixelRatioF();
         const QSize pixels = panel->size() * dpr;
-        if (m_buffer.size() != pixels || m_buffer.devicePixelRatio() != dpr) {
+        if (m_flipped.size() != pixels || m_flipped.devicePixelRatio() != dpr || horizontal != m_horizontal
+            || vertical != m_vertical) {
+            // One buffer the panel's size, drawn into at the panel's own coordinates: every part of the
+            // panel is painted at the same place each time, so the text caches keyed by the painter's
+            // transform (laid-out lines, static text) stay valid as in the plain view.
             m_buffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             m_buffer.setDevicePixelRatio(dpr);
+            m_flipped = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_flipped.setDevicePixelRatio(dpr);
+            m_horizontal = horizontal;
+            m_vertical = vertical;
+            m_whole = false;
         }
         const QRect pixelArea(QPoint(0, 0), pixels);
         const auto inPixels = [dpr, &pixelArea](const QRect& r) { return QRect(r.topLeft() * dpr, r.size() * dpr) & pixelArea; };
-        // The children paint over a transparent ground, as they do in the translucent window.
-        for (const QRect& r : exposed)
-            clear(inPixels(r));
-        panel->render(&m_buffer, exposed.boundingRect().topLeft(), exposed, QWidget::DrawChildren);
+        const auto mirrored = [this, &pixels](const QRect& p) {
+            return QRect(m_horizontal ? pixels.width() - p.x() - p.width() : p.x(),
+                         m_vertical ? pixels.height() - p.y() - p.height() : p.y(), p.width(), p.height());
+        };
 
-        // Each piece is flipped where it lies in the buffer, then copied untransformed to its mirrored
-        // place: a plain blit, with no image made per piece and nothing drawn through a flipped painter.
-        const bool horizontal = flip.m11() < 0, vertical = flip.m22() < 0;
+        const QRegion changed = !m_whole ? QRegion(panel->rect()) : fromView ? withoutRim(exposed, panel->rect()) : exposed;
+        if (!changed.isEmpty()) {
+            // The children paint over a transparent ground, as they do in the translucent window.
+            for (const QRect& r : changed)
+                clear(inPixels(r));
+            panel->render(&m_buffer, changed.boundingRect().topLeft(), changed, QWidget::DrawChildren);
+            for (const QRect& r : changed)
+                copyFlipped(inPixels(r), mirrored(inPixels(r)));
+            m_whole = true;
+        }
+
+        // A plain blit for each exposed piece, with nothing drawn through a flipped painter.
         painter->save();
         painter->resetTransform();
-        for (const QRect& r : exposed) {
-            const QRect source = inPixels(r);
-            flipInPlace(source, horizontal, vertical);
-            painter->drawImage(flip.mapRect(QRectF(r)).topLeft(), m_buffer, QRectF(source));
-        }
+        for (const QRect& r : exposed)
+            painter->drawImage(flip.mapRect(QRectF(r)).topLeft(), m_flipped, QRectF(mirrored(inPixels(r))));
         painter->restore();
     }
 
 private:
-    quint32* line(int y) { return reinterpret_cast<quint32*>(m_buffer.scanLine(y)); }
-
     void clear(const QRect& area)
     {
         for (int y = area.top(); y <= area.bottom(); ++y)
-            std::memset(line(y) + area.left(), 0, size_t(area.width()) * sizeof(quint32));
+            std::memset(reinterpret_cast<quint32*>(m_buffer.scanLine(y)) + area.left(), 0, size_t(area.width()) * sizeof(quint32));
     }
 
-    void flipInPlace(const QRect& area, bool horizontal, bool vertical)
+    // Copies the buffer's area flipped to the kept picture's area to (the same size).
+    void copyFlipped(const QRect& from, const QRect& to)
     {
-        const int x = area.left(), width = area.width();
-        if (vertical) {
-            for (int top = area.top(), bottom = area.bottom(); top < bottom; ++top, --bottom) {
-                if (horizontal)
-                    swapReversed(line(top) + x, line(bottom) + x, width);
-                else
-                    std::swap_ranges(line(top) + x, line(top) + x + width, line(bottom) + x);
-            }
-            if (horizontal && area.height() % 2)
-                reverse(line(area.top() + area.height() / 2) + x, width);
-        } else if (horizontal) {
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                reverse(line(y) + x, width);
+        for (int row = 0; row < from.height(); ++row) {
+            const auto* source = reinterpret_cast<const quint32*>(m_buffer.constScanLine(from.top() + row)) + from.left();
+            auto* target = reinterpret_cast<quint32*>(m_flipped.scanLine(m_vertical ? to.bottom() - row : to.top() + row)) + to.left();
+            if (m_horizontal)
+                copyReversed(source, target, from.width());
+            else
+                std::memcpy(target, source, size_t(from.width()) * sizeof(quint32));
         }
     }
 
-    QImage m_buffer;
+    QImage m_buffer;    // what was just repainted, unflipped
+    QImage m_flipped;   // the panel's whole picture, flipped
+    bool m_horizontal = false;
+    bool m_vertical = false;
+    bool m_whole = false;   // m_flipped holds the whole panel
 };
 
 } // namespace

@@ -689,8 +689,6 @@ PocketSphinxPass::Report PocketSphinxPass::run(const QString& modelDirectory, co
             report01(1);
             return report;   // only noise: no speech
         }
-        if (report.meanPosterior < minPosterior)
-            return fail(notEnglishText());
     }
 
     if (cancelled)

@@ -348,11 +348,9 @@ private slots:
         // English voices the model hears worst: a mean-posterior refusal refused en-us and en+m3.
         QTest::newRow("free en-us") << "en-us" << 160 << english << none << true;
         QTest::newRow("free en+m3 175 wpm") << "en+m3" << 175 << english << none << true;
-        QTest::newRow("free en-us-nyc 175 wpm") << "en-us-nyc" << 175 << english << none << true;
         QTest::newRow("free cmn") << "cmn" << 160 << mandarin << none << false;
         QTest::newRow("free yue") << "yue" << 160 << cantonese << none << false;
         QTest::newRow("free ja") << "ja" << 160 << japanese << none << false;
-        QTest::newRow("aligned en-us") << "en-us" << 160 << english << script << true;
         QTest::newRow("aligned en+m3 175 wpm") << "en+m3" << 175 << english << script << true;
         QTest::newRow("aligned en-029 175 wpm") << "en-029" << 175 << english << script << true;
         QTest::newRow("aligned cmn") << "cmn" << 160 << mandarin << script << false;

@@ -58,16 +58,25 @@ QString credentialSourceWord()
 
 } // namespace
 
-// One alignment pass. It owns the recognition client, so the client lives exactly as long as the pass.
-// It holds the view weakly: a Qt widget cannot be kept alive by someone else, so when the view is gone
-// (only at the end of the program) the pass still runs to its end and its result is dropped with a log
-// line. Every report of the client is moved onto the GUI thread through this object's queue, which
-// keeps them in the order they were made: all progress before the result.
+// One alignment pass. It owns the recognition client, so the client lives exactly as long as the pass,
+// and the view owns the pass (and any cancelled one not yet gone): when the view goes (at the end of the
+// program), its passes go with it, and the client's destructor stops its recognizer thread or network
+// request there and then, while the application is still whole. A pass left running to outlive the view
+// would have its thread report into an application being torn down. Every report of the client is moved
+// onto the GUI thread in the order it was made: all progress before the result.
 class AlignmentTask : public QObject {
 public:
     AlignmentTask(VedudedContentView* view, const QUrl& audioURL, double duration)
-        : QObject(QCoreApplication::instance()), m_view(view), m_audioURL(audioURL), m_duration(duration)
+        : QObject(view), m_view(view), m_audioURL(audioURL), m_duration(duration)
     {
+    }
+
+    ~AlignmentTask() override
+    {
+        if (!m_finished)
+            logInfo(QStringLiteral("[ASR] window closed during the recognition; take kept: ") + m_audioURL.fileName());
+        // The client stops and waits for its own work before this object goes (see Transcriber).
+        m_client.reset();
     }
 
     void begin()
@@ -91,11 +100,10 @@ public:
                     .arg(size)
                     .arg(QString::asprintf("%.2f", m_duration))
                     .arg(choice.engine ? RecognizerChoice::engineName(*choice.engine) : QStringLiteral("none")));
+        const QPointer<AlignmentTask> alive(this);
         m_view->setStage(AppStage::aligning(0));
-        if (!m_view) {
-            deleteLater();
-            return;
-        }
+        if (!alive)
+            return;   // the view went inside the call, and took this pass along
         if (!choice.engine) {
             finish({{}, L(choice.refusal.value_or(L10nKey::asrNoRecognizer)), {}});
             return;
@@ -108,9 +116,9 @@ public:
             return;
         }
         m_client->setScriptLines(lines);
-        // The raw pointer is only a queue target (the task outlives every report); the QPointer is read
-        // on the GUI thread alone.
-        AlignmentTask* target = this;
+        // Reports are queued on the application object, which outlives every pass, and applied only while
+        // this task exists; the QPointer is read on the GUI thread alone.
+        QObject* target = QCoreApplication::instance();
         QPointer<AlignmentTask> self(this);
         m_client->transcribe(
             m_audioURL,
@@ -190,11 +198,11 @@ private:
     void deliver(const Transcriber::Outcome& outcome, const ScriptAlignment* aligned)
     {
         m_finished = true;
+        const QPointer<AlignmentTask> alive(this);
         if (m_view)
             m_view->finishAlignment(m_audioURL, m_duration, outcome, m_engine, aligned);
-        else
-            logWarn(QStringLiteral("[ASR] main view gone before the result; result dropped"));
-        deleteLater();
+        if (alive)
+            deleteLater();
     }
 
     QPointer<VedudedContentView> m_view;

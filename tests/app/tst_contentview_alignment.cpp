@@ -5,10 +5,12 @@
 #include "model/UserSettings.h"
 #include "speech/ASRCredentials.h"
 #include "speech/PlaybackClock.h"
+#include "speech/PocketSphinxTranscriber.h"
 #include "speech/RhythmPlayback.h"
 #include "speech/RecordingService.h"
 #include "speech/ScriptAligner.h"
 #include "speech/WordRunView.h"
+#include "support/EspeakSpeech.h"
 #include "support/LogTail.h"
 
 #include <QDir>
@@ -160,6 +162,7 @@ private slots:
     void failure();
     void resultGoesToTheScriptCurrentAtTheEnd();
     void viewGoneDuringAlignment();
+    void viewGoneDuringOnDevicePass();
     void longAlignmentKeepsTheWindowTurning_data();
     void longAlignmentKeepsTheWindowTurning();
     void scriptEditedWhileLayingOnto();
@@ -494,6 +497,8 @@ void TestContentViewAlignment::resultGoesToTheScriptCurrentAtTheEnd()
     QCOMPARE(untouched->lines, first.lines);
 }
 
+// The view goes while its pass runs (the program ends): the pass and its client go with it, there and
+// then, and a report the client still makes goes nowhere.
 void TestContentViewAlignment::viewGoneDuringAlignment()
 {
     Harness h(Script(QStringLiteral("x")));
@@ -502,11 +507,43 @@ void TestContentViewAlignment::viewGoneDuringAlignment()
     auto completion = h.client->completion;
     auto progress = h.client->progress;
     h.view.reset();
+    QCOMPARE(h.client.use_count(), 1);
+    QVERIFY2(log.text().contains(QStringLiteral("[ASR] window closed during the recognition; take kept: ")
+                                 + QFileInfo(h.takePath).fileName()),
+             qPrintable(log.text()));
     progress(0.5);
     completion({{segment("a", 0, 1)}, std::nullopt});
-    QTRY_VERIFY(log.raw().contains("result dropped"));
-    // The pass ended and released its client.
-    QTRY_COMPARE(h.client.use_count(), 1);
+    QCoreApplication::processEvents();
+    QVERIFY(QFileInfo::exists(h.takePath));
+    QVERIFY(!log.text().contains(QStringLiteral("[ASR] done")));
+}
+
+// The same with the real on-device recognizer in the middle of a pass: by the time the view's destructor
+// returns, the recognizer's thread has stopped (its end line is written) and nothing of the pass runs on
+// into the application's own teardown.
+void TestContentViewAlignment::viewGoneDuringOnDevicePass()
+{
+    if (!PocketSphinxTranscriber::isAvailable())
+        QSKIP("pocketsphinx-en-us is not installed (scripts/setup installs it)");
+    const QStringList lines{QStringLiteral("Good morning, and thank you for joining us today."),
+                            QStringLiteral("We will look at three ideas in the next few minutes.")};
+    Harness h{Script(QStringLiteral("Talk"), lines), -1};
+    QString error;
+    QVERIFY2(EspeakSpeech::synthesize(lines.join(QLatin1Char('\n')), QStringLiteral("en-us+klatt"), 160, h.takePath, &error),
+             qPrintable(error));
+    h.choice = {RecognizerChoice::Engine::local, {}, {}};
+    h.view->makeTranscriber = [](RecognizerChoice::Engine, const ASRCredentials&) -> std::unique_ptr<Transcriber> {
+        return std::make_unique<PocketSphinxTranscriber>();
+    };
+    LogTail log;
+    h.view->recorder().onStateChange(RecordingService::State::finished(QUrl::fromLocalFile(h.takePath), 6));
+    QTRY_VERIFY_WITH_TIMEOUT(log.text().contains(QStringLiteral("[ASR] on-device start mode=align")), 30000);
+    h.view.reset();
+    const QString after = log.text();
+    QVERIFY2(after.contains(QStringLiteral("[ASR] on-device end")), qPrintable(after));
+    QVERIFY(after.contains(QStringLiteral("[ASR] window closed during the recognition")));
+    QCoreApplication::processEvents();
+    QVERIFY(!log.text().contains(QStringLiteral("[ASR] done")));
 }
 
 // A take of a few thousand words is laid onto its script off the GUI thread: events queued after the

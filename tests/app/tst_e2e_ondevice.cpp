@@ -169,7 +169,8 @@ private slots:
         m_app.setWorkingDirectory(m_tmp);
         m_app.start(QStringLiteral("unshare"), {"-n", QStringLiteral(VEDUDED_APP_PATH)});
         QVERIFY2(m_app.waitForStarted(30000), qPrintable(m_app.errorString()));
-        QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("[hotkey] global shortcuts: ")) || m_app.state() == QProcess::NotRunning,
+        // The credentials line is the last one the launch writes (after the global shortcuts' line).
+        QTRY_VERIFY2_WITH_TIMEOUT(logHas(QStringLiteral("ASR credentials: ")) || m_app.state() == QProcess::NotRunning,
                                   qPrintable(appOutput()), 60000);
         QVERIFY2(m_app.state() == QProcess::Running, qPrintable(appOutput()));
 
@@ -286,8 +287,10 @@ private slots:
         tool(QStringLiteral("xdotool"), {"windowfocus", m_windowID, "key", "ctrl+q"}, &code);
         QCOMPARE(code, 0);
         QTRY_VERIFY_WITH_TIMEOUT(m_app.state() == QProcess::NotRunning, 30000);
-        QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_app.exitCode(), 0);
+        // A crash or a sanitizer's report at exit is only seen in the program's own output.
+        QVERIFY2(m_app.exitStatus() == QProcess::NormalExit && m_app.exitCode() == 0,
+                 qPrintable(QStringLiteral("exit status %1 code %2\n").arg(int(m_app.exitStatus())).arg(m_app.exitCode())
+                            + appOutput()));
         QVERIFY2(!logHas(QStringLiteral("] ERROR ")), qPrintable(logLine(QStringLiteral("] ERROR "))));
         STEP_DONE();
     }

@@ -595,8 +595,10 @@ private slots:
         tool(QStringLiteral("xdotool"), {"windowfocus", m_windowID, "key", "ctrl+q"}, &code);
         QCOMPARE(code, 0);
         QTRY_VERIFY_WITH_TIMEOUT(m_app.state() == QProcess::NotRunning, 30000);
-        QCOMPARE(m_app.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(m_app.exitCode(), 0);
+        // A crash or a sanitizer's report at exit is only seen in the program's own output.
+        QVERIFY2(m_app.exitStatus() == QProcess::NormalExit && m_app.exitCode() == 0,
+                 qPrintable(QStringLiteral("exit status %1 code %2\n").arg(int(m_app.exitStatus())).arg(m_app.exitCode())
+                            + appOutput()));
 
         const QStringList lines = logLines();
         QVERIFY(!lines.isEmpty());

@@ -5,7 +5,7 @@
 #include "model/UserSettings.h"
 #include "speech/ASRCredentials.h"
 #include "speech/PlaybackClock.h"
-#include "speech/PocketSphinxTranscriber.h"
+#include "speech/OnDeviceRecognizer.h"
 #include "speech/RhythmPlayback.h"
 #include "speech/RecordingService.h"
 #include "speech/ScriptAligner.h"
@@ -523,8 +523,8 @@ void TestContentViewAlignment::viewGoneDuringAlignment()
 // into the application's own teardown.
 void TestContentViewAlignment::viewGoneDuringOnDevicePass()
 {
-    if (!PocketSphinxTranscriber::isAvailable())
-        QSKIP("pocketsphinx-en-us is not installed (scripts/setup installs it)");
+    if (!OnDeviceRecognizer::isAvailable())
+        QSKIP("the on-device recognizer or pocketsphinx-en-us is not installed (scripts/setup installs it)");
     const QStringList lines{QStringLiteral("Good morning, and thank you for joining us today."),
                             QStringLiteral("We will look at three ideas in the next few minutes.")};
     Harness h{Script(QStringLiteral("Talk"), lines), -1};
@@ -533,7 +533,7 @@ void TestContentViewAlignment::viewGoneDuringOnDevicePass()
              qPrintable(error));
     h.choice = {RecognizerChoice::Engine::local, {}, {}};
     h.view->makeTranscriber = [](RecognizerChoice::Engine, const ASRCredentials&) -> std::unique_ptr<Transcriber> {
-        return std::make_unique<PocketSphinxTranscriber>();
+        return OnDeviceRecognizer::create();
     };
     LogTail log;
     h.view->recorder().onStateChange(RecordingService::State::finished(QUrl::fromLocalFile(h.takePath), 6));

@@ -12,7 +12,12 @@ source "$here/../lib/own-xvfb.sh"
 tmp=$(mktemp -d)
 app_pid=
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    # Never stop half way: under set -e the killed program's status (143) from wait ended the trap here
+    # and left the X server running after every measurement.
+    if [ -n "$app_pid" ]; then
+        kill "$app_pid" 2>/dev/null || true
+        wait "$app_pid" 2>/dev/null || true
+    fi
     own_xvfb_stop
     rm -rf "$tmp"
 }

@@ -1,5 +1,6 @@
 // test-needs: xvfb pulse
 #include "support/EspeakSpeech.h"
+#include "support/ProgramUnderTest.h"
 #include "model/Script.h"
 #include "speech/ondevice/PocketSphinxTranscriber.h"
 #include "speech/ScriptAligner.h"
@@ -41,34 +42,10 @@ class TestE2eOnDevice : public QObject {
     static QByteArray tool(const QString& program, const QStringList& args, int* exitCode = nullptr,
                            QByteArray* errorOut = nullptr)
     {
-        QProcess p;
-        p.start(program, args);
-        if (!p.waitForFinished(60000))
-            p.kill();
-        p.waitForFinished(5000);
-        if (exitCode)
-            *exitCode = p.exitStatus() == QProcess::NormalExit && p.error() != QProcess::FailedToStart ? p.exitCode() : -1;
-        if (errorOut)
-            *errorOut = p.readAllStandardError();
-        return p.readAllStandardOutput();
+        return ProgramUnderTest::tool(program, args, exitCode, errorOut);
     }
-
-    QStringList logLines() const
-    {
-        QFile f(m_logPath);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    QString logLine(const QString& fragment) const
-    {
-        for (const QString& line : logLines())
-            if (line.contains(fragment))
-                return line;
-        return {};
-    }
-
+    QStringList logLines() const { return ProgramUnderTest::logLines(m_logPath); }
+    QString logLine(const QString& fragment) const { return ProgramUnderTest::logLine(m_logPath, fragment); }
     bool logHas(const QString& fragment) const { return !logLine(fragment).isEmpty(); }
 
     // The files the running program has mapped (its libraries and modules).
@@ -90,10 +67,7 @@ class TestE2eOnDevice : public QObject {
         return std::any_of(files.begin(), files.end(), [&](const QString& f) { return f.contains(fragment); });
     }
 
-    QString appOutput()
-    {
-        return QString::fromLocal8Bit(m_app.readAllStandardError() + m_app.readAllStandardOutput()).right(4000);
-    }
+    QString appOutput() { return ProgramUnderTest::output(m_app); }
 
     // Keys sent to the display, not to a window: the program's global shortcuts take them.
     void pressGlobalKeys(const QString& keys)
@@ -103,13 +77,6 @@ class TestE2eOnDevice : public QObject {
         QCOMPARE(code, 0);
     }
 
-#define STEP()                                                                                                     \
-    do {                                                                                                           \
-        if (m_stepFailed)                                                                                          \
-            QSKIP("an earlier step failed");                                                                       \
-        m_stepFailed = true;                                                                                       \
-    } while (false)
-#define STEP_DONE() (m_stepFailed = false)
 
 private slots:
     void initTestCase()

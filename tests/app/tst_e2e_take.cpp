@@ -1,5 +1,6 @@
 // test-needs: xvfb pulse tls
 #include "support/FakeVolcengineServer.h"
+#include "support/ProgramUnderTest.h"
 #include "model/Script.h"
 #include "windows/ControlBar.h"
 
@@ -58,61 +59,15 @@ private:
 
     // --- tools ------------------------------------------------------------------------------------
 
-    // Runs a helper program without blocking the event loop: the service stand-in lives in this process.
     static QByteArray tool(const QString& program, const QStringList& args, int* exitCode = nullptr,
                            QByteArray* errorOut = nullptr)
     {
-        QProcess p;
-        QEventLoop loop;
-        QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        p.start(program, args);
-        if (p.state() != QProcess::NotRunning || p.error() == QProcess::UnknownError)
-            loop.exec();
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished(5000);
-        }
-        if (exitCode)
-            *exitCode = p.exitStatus() == QProcess::NormalExit && p.error() != QProcess::FailedToStart ? p.exitCode()
-                                                                                                      : -1;
-        if (errorOut)
-            *errorOut = p.readAllStandardError();
-        return p.readAllStandardOutput();
+        return ProgramUnderTest::tool(program, args, exitCode, errorOut);
     }
-
-    QStringList logLines() const
-    {
-        QFile f(m_logPath);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
-    }
-
-    bool logHas(const QString& fragment) const
-    {
-        for (const QString& line : logLines())
-            if (line.contains(fragment))
-                return true;
-        return false;
-    }
-
-    QString logLine(const QString& fragment) const
-    {
-        for (const QString& line : logLines())
-            if (line.contains(fragment))
-                return line;
-        return {};
-    }
-
-    QString appOutput()
-    {
-        return QString::fromLocal8Bit(m_app.readAllStandardError() + m_app.readAllStandardOutput()).right(4000);
-    }
+    QStringList logLines() const { return ProgramUnderTest::logLines(m_logPath); }
+    QString logLine(const QString& fragment) const { return ProgramUnderTest::logLine(m_logPath, fragment); }
+    bool logHas(const QString& fragment) const { return !logLine(fragment).isEmpty(); }
+    QString appOutput() { return ProgramUnderTest::output(m_app); }
 
     QString recordingPath() const { return QDir(m_recordingsDir).filePath(m_recordingName); }
 
@@ -290,13 +245,6 @@ private:
         };
     }
 
-#define STEP()                                                                                                     \
-    do {                                                                                                           \
-        if (m_stepFailed)                                                                                          \
-            QSKIP("an earlier step failed");                                                                       \
-        m_stepFailed = true;                                                                                       \
-    } while (false)
-#define STEP_DONE() (m_stepFailed = false)
 
 private slots:
     void initTestCase()

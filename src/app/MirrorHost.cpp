@@ -35,6 +35,16 @@ void copyReversed(const quint32* from, quint32* to, int n)   // to[i] = from[n-1
 // pixel; outside the panel counts as inside, so a repaint that reaches the panel's edge keeps its edge.
 QRegion withoutRim(const QRegion& region, const QRect& bounds)
 {
+    // Most repaints are one rectangle (a word run step): shrinking it is the erosion, without the eight
+    // region intersections below.
+    if (region.rectCount() == 1) {
+        const QRect r = *region.begin();
+        const QRect shrunk(QPoint(r.left() > bounds.left() ? r.left() + 1 : r.left(), r.top() > bounds.top() ? r.top() + 1 : r.top()),
+                           QPoint(r.right() < bounds.right() ? r.right() - 1 : r.right(),
+                                  r.bottom() < bounds.bottom() ? r.bottom() - 1 : r.bottom()));
+        // A rectangle one pixel across is all rim (QRect's & would turn the inverted box around).
+        return shrunk.isValid() ? QRegion(shrunk & bounds) : QRegion();
+    }
     const QRegion padded = region + (QRegion(bounds.adjusted(-1, -1, 1, 1)) - QRegion(bounds));
     QRegion inner = padded;
     for (int dy = -1; dy <= 1; ++dy) {
@@ -209,6 +219,15 @@ void MirrorHost::setMirrored(bool horizontal, bool vertical)
     m_horizontal = horizontal;
     m_vertical = vertical;
     fitPanel();
+}
+
+bool MirrorHost::event(QEvent* event)
+{
+    // The frame itself has nothing to draw (no frame, no scroll bars, no corner), yet it is repainted
+    // under every repaint of its see-through viewport: skip the painter that would draw nothing.
+    if (event->type() == QEvent::Paint)
+        return true;
+    return QGraphicsView::event(event);
 }
 
 void MirrorHost::paintEvent(QPaintEvent* event)

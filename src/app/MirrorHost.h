@@ -34,6 +34,7 @@ public:
     const QRegion& paintingRegion() const { return m_paintingRegion; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -75,14 +75,16 @@ WordImageCache::Image WordImageCache::render(const Word& word, const QFont& font
     QTransform frame;
     frame.translate(word.centre.x(), word.centre.y());
     frame.scale(scale, scale);
-    // The ink's box in device pixels, widened to whole pixels on the grid the widget is drawn on.
+    // The ink's box in device pixels, widened to whole pixels on the grid the widget is drawn on, and by
+    // one clear pixel all round: an image drawn scaled is then drawn without antialiasing its edges (see
+    // draw()), and the pixels such an edge cuts hold no ink.
     const QRectF ink = frame.mapRect(word.ink);
     const double fx = target().fraction.x();
     const double fy = target().fraction.y();
-    const int left = int(std::floor(ink.left() * ds + fx));
-    const int top = int(std::floor(ink.top() * ds + fy));
-    const int right = int(std::ceil(ink.right() * ds + fx));
-    const int bottom = int(std::ceil(ink.bottom() * ds + fy));
+    const int left = int(std::floor(ink.left() * ds + fx)) - 1;
+    const int top = int(std::floor(ink.top() * ds + fy)) - 1;
+    const int right = int(std::ceil(ink.right() * ds + fx)) + 1;
+    const int bottom = int(std::ceil(ink.bottom() * ds + fy)) + 1;
 
     Image out;
     out.rgb = rgb;
@@ -126,6 +128,12 @@ void WordImageCache::draw(QPainter& painter, const Image& image, QPointF centre,
     t.scale(k, k);
     t.translate(-centre.x(), -centre.y());
     painter.setWorldTransform(t);
+    // Smooth sampling still blends the pixels; only the image's rectangle is not antialiased. An
+    // antialiased edge makes three spans a row, and past about a hundred spans the raster engine hands
+    // the blend to its thread pool: several thread switches for each word image drawn.
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.drawImage(at, image.image);
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
     painter.setWorldTransform(base);
 }

@@ -113,9 +113,13 @@ public:
             m_whole = true;
         }
 
-        // A plain blit for each exposed piece, with nothing drawn through a flipped painter.
+        // A plain blit for each exposed piece, with nothing drawn through a flipped painter. The picture
+        // replaces what is under it, as the panel's own paint does (it clears its box before drawing the
+        // glass): where the window keeps no alpha, blending it over the last frame left that frame
+        // showing through the glass.
         painter->save();
         painter->resetTransform();
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& r : exposed)
             painter->drawImage(flip.mapRect(QRectF(r)).topLeft(), m_flipped, QRectF(mirrored(inPixels(r))));
         painter->restore();

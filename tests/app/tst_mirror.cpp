@@ -6,9 +6,12 @@
 #include "app/VedudedContentView.h"
 #include "l10n/L10n.h"
 #include "model/UserSettings.h"
+#include "windows/SpeedBadge.h"
 #include "windows/ToolbarMiniButton.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -85,6 +88,8 @@ private slots:
 
     void mirroredPictureIsTheFlippedOne_data();
     void mirroredPictureIsTheFlippedOne();
+    void smallRepaintsKeepTheScreenWhole_data();
+    void smallRepaintsKeepTheScreenWhole();
     void clicksLandOnTheMirroredButtons_data();
     void clicksLandOnTheMirroredButtons();
     void keysStillReachTheView();
@@ -134,6 +139,50 @@ void TestMirror::mirroredPictureIsTheFlippedOne()
     QVERIFY2(share < 0.0005, qPrintable(QStringLiteral("%1 % of pixels differ").arg(share * 100, 0, 'f', 3)));
     // And the picture did change: the text is not symmetric.
     QVERIFY(differingShare(mirrored, plain, 48) > 0.01);
+}
+
+void TestMirror::smallRepaintsKeepTheScreenWhole_data()
+{
+    mirroredPictureIsTheFlippedOne_data();
+}
+
+// While words advance, the mirror repaints only the pieces that changed and keeps the rest of its flipped
+// picture; the speed badge shows and hides over the glass. What the window shows must stay what a whole
+// new drawing of it gives. This screen keeps no alpha (as an X server without 32-bit visuals): each repaint
+// lands on the last frame, not on a cleared one.
+void TestMirror::smallRepaintsKeepTheScreenWhole()
+{
+    QFETCH(bool, horizontal);
+    QFETCH(bool, vertical);
+    Rig rig;
+    rig.window.setMirrored(horizontal, vertical);
+    rig.picture();
+    QVERIFY(rig.view->canPlayAtPace());
+    rig.view->playAtPace();
+    QTRY_VERIFY(rig.view->isPacePlaying());
+    QTest::qWait(1500);   // several words at the default pace, each a small repaint
+    rig.view->playPause();
+    auto* badge = rig.view->findChild<SpeedBadge*>();
+    QVERIFY(badge);
+    QTRY_VERIFY_WITH_TIMEOUT(!badge->isVisible(), 5000);
+
+    // The window over black, as the screen shows it; antialiased pixels may round a few steps apart from
+    // a drawing composed over black afterwards, and a frame left showing differs by far more.
+    const auto differing = [&rig] {
+        QCoreApplication::processEvents();
+        const QImage shown = rig.window.screen()->grabWindow(rig.window.winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+        QImage drawn(shown.size(), QImage::Format_RGB32);
+        drawn.fill(Qt::black);
+        QPainter(&drawn).drawImage(0, 0, rig.window.grab().toImage());
+        return differingShare(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                              drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied), 12);
+    };
+    // A frame of an animation may fall between the two pictures; a frame left over never goes away.
+    double share = differing();
+    for (QDeadlineTimer wait(10000); share >= 0.0005 && !wait.hasExpired(); share = differing())
+        QTest::qWait(50);
+    QVERIFY2(share < 0.0005, qPrintable(QStringLiteral("%1 % of pixels differ").arg(share * 100, 0, 'f', 3)));
 }
 
 void TestMirror::clicksLandOnTheMirroredButtons_data()

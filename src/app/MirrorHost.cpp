@@ -39,7 +39,8 @@ QRegion withoutRim(const QRegion& region, const QRect& bounds)
     // region intersections below.
     if (region.rectCount() == 1) {
         const QRect r = *region.begin();
-        const QRect shrunk(QPoint(r.left() > bounds.left() ? r.left() + 1 : r.left(), r.top() > bounds.top() ? r.top() + 1 : r.top()),
+        const QRect shrunk(QPoint(r.left() > bounds.left() ? r.left() + 1 : r.left(),
+                                  r.top() > bounds.top() ? r.top() + 1 : r.top()),
                            QPoint(r.right() < bounds.right() ? r.right() - 1 : r.right(),
                                   r.bottom() < bounds.bottom() ? r.bottom() - 1 : r.bottom()));
         // A rectangle one pixel across is all rim (QRect's & would turn the inverted box around).

@@ -171,12 +171,11 @@ void TestMirror::smallRepaintsKeepTheScreenWhole()
     const auto differing = [&rig] {
         QCoreApplication::processEvents();
         const QImage shown = rig.window.screen()->grabWindow(rig.window.winId()).toImage().convertToFormat(
-            QImage::Format_RGB32);
-        QImage drawn(shown.size(), QImage::Format_RGB32);
+            QImage::Format_ARGB32_Premultiplied);
+        QImage drawn(shown.size(), QImage::Format_ARGB32_Premultiplied);
         drawn.fill(Qt::black);
-        QPainter(&drawn).drawImage(0, 0, rig.window.grab().toImage());
-        return differingShare(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
-                              drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied), 12);
+        QPainter(&drawn).drawImage(0, 0, rig.picture());
+        return differingShare(shown, drawn, 12);
     };
     // A frame of an animation may fall between the two pictures; a frame left over never goes away.
     double share = differing();

@@ -2,6 +2,7 @@
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -57,12 +58,11 @@ QRegion withoutRim(const QRegion& region, const QRect& bounds)
     return inner & bounds;
 }
 
-// Keeps the panel's whole picture flipped in a buffer of its own and shows the exposed part of it. Only
-// what the panel repainted is drawn again: unflipped, into a second buffer at the panel's own
-// coordinates, then copied flipped into the kept picture. Painting the panel through a flipped painter
-// would be simpler, but Qt's drop shadow (the primary button's) is made in device coordinates and lands
-// beside the button under any transform other than a shift; glyphs would also be rasterised differently
-// from the plain view.
+// Keeps the panel's whole picture, unflipped, in a buffer of its own and shows the exposed part of it
+// flipped. Only what the panel repainted is drawn again, at the panel's own coordinates. Painting the
+// panel through a flipped painter would be simpler, but Qt's drop shadow (the primary button's) is made in
+// device coordinates and lands beside the button under any transform other than a shift; glyphs would
+// also be rasterised differently from the plain view.
 class MirrorProxy : public QGraphicsProxyWidget {
 public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* viewport) override
@@ -83,25 +83,18 @@ public:
 
         const qreal dpr = painter->device()->devicePixelRatioF();
         const QSize pixels = panel->size() * dpr;
-        if (m_flipped.size() != pixels || m_flipped.devicePixelRatio() != dpr || horizontal != m_horizontal
-            || vertical != m_vertical) {
+        if (m_buffer.size() != pixels || m_buffer.devicePixelRatio() != dpr) {
             // One buffer the panel's size, drawn into at the panel's own coordinates: every part of the
             // panel is painted at the same place each time, so the text caches keyed by the painter's
             // transform (laid-out lines, static text) stay valid as in the plain view.
             m_buffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             m_buffer.setDevicePixelRatio(dpr);
-            m_flipped = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            m_flipped.setDevicePixelRatio(dpr);
-            m_horizontal = horizontal;
-            m_vertical = vertical;
             m_whole = false;
         }
+        m_horizontal = horizontal;
+        m_vertical = vertical;
         const QRect pixelArea(QPoint(0, 0), pixels);
         const auto inPixels = [dpr, &pixelArea](const QRect& r) { return QRect(r.topLeft() * dpr, r.size() * dpr) & pixelArea; };
-        const auto mirrored = [this, &pixels](const QRect& p) {
-            return QRect(m_horizontal ? pixels.width() - p.x() - p.width() : p.x(),
-                         m_vertical ? pixels.height() - p.y() - p.height() : p.y(), p.width(), p.height());
-        };
 
         const QRegion changed = !m_whole ? QRegion(panel->rect()) : fromView ? withoutRim(exposed, panel->rect()) : exposed;
         if (!changed.isEmpty()) {
@@ -109,48 +102,68 @@ public:
             for (const QRect& r : changed)
                 clear(inPixels(r));
             panel->render(&m_buffer, changed.boundingRect().topLeft(), changed, QWidget::DrawChildren);
-            for (const QRect& r : changed)
-                copyFlipped(inPixels(r), mirrored(inPixels(r)));
             m_whole = true;
         }
 
-        // A plain blit for each exposed piece, with nothing drawn through a flipped painter. The picture
-        // replaces what is under it, as the panel's own paint does (it clears its box before drawing the
-        // glass): where the window keeps no alpha, blending it over the last frame left that frame
-        // showing through the glass.
+        // The picture replaces what is under it, as the panel's own paint does (it clears its box before
+        // drawing the glass): where the window keeps no alpha, blending it over the last frame left that
+        // frame showing through the glass. A window's own raster store takes the flipped pixels straight
+        // from the buffer, in one pass; anything else (a grab into a pixmap, another pixel format) gets
+        // each piece flipped and drawn.
+        QPaintDevice* target = painter->paintEngine() ? painter->paintEngine()->paintDevice() : nullptr;
+        auto* store = target && target->devType() == QInternal::Image ? static_cast<QImage*>(target) : nullptr;
+        // Source composition copies premultiplied pixels as they are into either format.
+        if (store && (store->format() == QImage::Format_ARGB32_Premultiplied || store->format() == QImage::Format_RGB32)) {
+            const QPoint origin = painter->deviceTransform().mapRect(QRectF(panel->rect())).toAlignedRect().topLeft();
+            const QRect storeArea = store->rect().translated(-origin);
+            for (const QRect& r : exposed) {
+                const QRect shown = mirrored(inPixels(r)) & storeArea;
+                if (!shown.isEmpty())
+                    copyFlipped(*store, mirrored(shown), shown.translated(origin));
+            }
+            return;
+        }
         painter->save();
         painter->resetTransform();
         painter->setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& r : exposed)
-            painter->drawImage(flip.mapRect(QRectF(r)).topLeft(), m_flipped, QRectF(mirrored(inPixels(r))));
+            painter->drawImage(flip.mapRect(QRectF(r)).topLeft(), m_buffer.copy(inPixels(r)).mirrored(m_horizontal, m_vertical));
         painter->restore();
     }
 
 private:
+    // Where a piece of the panel's picture shows: the flip is about the panel's own edges.
+    QRect mirrored(const QRect& p) const
+    {
+        return QRect(m_horizontal ? m_buffer.width() - p.x() - p.width() : p.x(),
+                     m_vertical ? m_buffer.height() - p.y() - p.height() : p.y(), p.width(), p.height());
+    }
+
     void clear(const QRect& area)
     {
         for (int y = area.top(); y <= area.bottom(); ++y)
             std::memset(reinterpret_cast<quint32*>(m_buffer.scanLine(y)) + area.left(), 0, size_t(area.width()) * sizeof(quint32));
     }
 
-    // Copies the buffer's area flipped to the kept picture's area to (the same size).
-    void copyFlipped(const QRect& from, const QRect& to)
+    // Copies the buffer's area from flipped to the target's area to (the same size).
+    void copyFlipped(QImage& target, const QRect& from, const QRect& to) const
     {
+        uchar* bits = target.bits();
+        const qsizetype stride = target.bytesPerLine();
         for (int row = 0; row < from.height(); ++row) {
             const auto* source = reinterpret_cast<const quint32*>(m_buffer.constScanLine(from.top() + row)) + from.left();
-            auto* target = reinterpret_cast<quint32*>(m_flipped.scanLine(m_vertical ? to.bottom() - row : to.top() + row)) + to.left();
+            auto* line = reinterpret_cast<quint32*>(bits + stride * (m_vertical ? to.bottom() - row : to.top() + row)) + to.left();
             if (m_horizontal)
-                copyReversed(source, target, from.width());
+                copyReversed(source, line, from.width());
             else
-                std::memcpy(target, source, size_t(from.width()) * sizeof(quint32));
+                std::memcpy(line, source, size_t(from.width()) * sizeof(quint32));
         }
     }
 
-    QImage m_buffer;    // what was just repainted, unflipped
-    QImage m_flipped;   // the panel's whole picture, flipped
+    QImage m_buffer;    // the panel's whole picture, unflipped
     bool m_horizontal = false;
     bool m_vertical = false;
-    bool m_whole = false;   // m_flipped holds the whole panel
+    bool m_whole = false;   // m_buffer holds the whole panel
 };
 
 } // namespace

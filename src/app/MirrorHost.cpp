@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyleOptionGraphicsItem>
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -94,7 +95,14 @@ public:
         m_horizontal = horizontal;
         m_vertical = vertical;
         const QRect pixelArea(QPoint(0, 0), pixels);
-        const auto inPixels = [dpr, &pixelArea](const QRect& r) { return QRect(r.topLeft() * dpr, r.size() * dpr) & pixelArea; };
+        // Each edge rounded on its own, as the painter rounds a repainted box to device pixels: a box
+        // scaled as a corner and a size can end a row short of what render() paints at a fractional
+        // ratio, and that row, cleared and never painted, showed as a dark line.
+        const auto inPixels = [dpr, &pixelArea](const QRect& r) {
+            const QPoint from = (QPointF(r.topLeft()) * dpr).toPoint();
+            const QPoint to = (QPointF(r.x() + r.width(), r.y() + r.height()) * dpr).toPoint();
+            return QRect(from, to - QPoint(1, 1)) & pixelArea;
+        };
 
         const QRegion changed = !m_whole ? QRegion(panel->rect()) : fromView ? withoutRim(exposed, panel->rect()) : exposed;
         if (!changed.isEmpty()) {
@@ -108,18 +116,31 @@ public:
         // The picture replaces what is under it, as the panel's own paint does (it clears its box before
         // drawing the glass): where the window keeps no alpha, blending it over the last frame left that
         // frame showing through the glass. A window's own raster store takes the flipped pixels straight
-        // from the buffer, in one pass; anything else (a grab into a pixmap, another pixel format) gets
-        // each piece flipped and drawn.
+        // from the buffer, in one pass, into exactly the device pixels the window cleared for the repaint
+        // (each edge rounded as the painter rounds it, which matters at a fractional pixel ratio).
+        // Anything else (a grab into a pixmap, another pixel format) gets each piece flipped and drawn.
         QPaintDevice* target = painter->paintEngine() ? painter->paintEngine()->paintDevice() : nullptr;
         auto* store = target && target->devType() == QInternal::Image ? static_cast<QImage*>(target) : nullptr;
         // Source composition copies premultiplied pixels as they are into either format.
         if (store && (store->format() == QImage::Format_ARGB32_Premultiplied || store->format() == QImage::Format_RGB32)) {
-            const QPoint origin = painter->deviceTransform().mapRect(QRectF(panel->rect())).toAlignedRect().topLeft();
-            const QRect storeArea = store->rect().translated(-origin);
+            const QTransform toDevice = painter->deviceTransform();
+            const auto deviceBox = [&toDevice](const QRect& r) {
+                const QPoint a = toDevice.map(QPointF(r.topLeft())).toPoint();
+                const QPoint b = toDevice.map(QPointF(r.x() + r.width(), r.y() + r.height())).toPoint();
+                return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                             QPoint(std::max(a.x(), b.x()) - 1, std::max(a.y(), b.y()) - 1));
+            };
+            const QRect box = deviceBox(panel->rect());
+            // Between the store's pixels and the buffer's, flipped about the panel's box (either way).
+            const auto across = [this, &box](const QRect& r, int sign) {
+                return QRect(m_horizontal ? box.right() - r.right() : r.left() - sign * box.left(),
+                             m_vertical ? box.bottom() - r.bottom() : r.top() - sign * box.top(), r.width(), r.height());
+            };
             for (const QRect& r : exposed) {
-                const QRect shown = mirrored(inPixels(r)) & storeArea;
-                if (!shown.isEmpty())
-                    copyFlipped(*store, mirrored(shown), shown.translated(origin));
+                const QRect shown = deviceBox(r) & store->rect() & box;
+                const QRect from = across(shown, 1) & pixelArea;
+                if (!from.isEmpty())
+                    copyFlipped(*store, from, across(from, -1));
             }
             return;
         }
@@ -132,13 +153,6 @@ public:
     }
 
 private:
-    // Where a piece of the panel's picture shows: the flip is about the panel's own edges.
-    QRect mirrored(const QRect& p) const
-    {
-        return QRect(m_horizontal ? m_buffer.width() - p.x() - p.width() : p.x(),
-                     m_vertical ? m_buffer.height() - p.y() - p.height() : p.y(), p.width(), p.height());
-    }
-
     void clear(const QRect& area)
     {
         for (int y = area.top(); y <= area.bottom(); ++y)

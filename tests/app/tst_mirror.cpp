@@ -174,7 +174,9 @@ void TestMirror::smallRepaintsKeepTheScreenWhole()
             QImage::Format_ARGB32_Premultiplied);
         QImage drawn(shown.size(), QImage::Format_ARGB32_Premultiplied);
         drawn.fill(Qt::black);
-        QPainter(&drawn).drawImage(0, 0, rig.picture());
+        QImage picture = rig.picture();
+        picture.setDevicePixelRatio(1);   // composed pixel for pixel, at any scale factor
+        QPainter(&drawn).drawImage(0, 0, picture);
         return differingShare(shown, drawn, 12);
     };
     // A frame of an animation may fall between the two pictures; a frame left over never goes away.

@@ -121,9 +121,11 @@ public:
         // Anything else (a grab into a pixmap, another pixel format) gets each piece flipped and drawn.
         QPaintDevice* target = painter->paintEngine() ? painter->paintEngine()->paintDevice() : nullptr;
         auto* store = target && target->devType() == QInternal::Image ? static_cast<QImage*>(target) : nullptr;
-        // Source composition copies premultiplied pixels as they are into either format.
-        if (store && (store->format() == QImage::Format_ARGB32_Premultiplied || store->format() == QImage::Format_RGB32)) {
-            const QTransform toDevice = painter->deviceTransform();
+        // Source composition copies premultiplied pixels as they are into either format; the copy stands
+        // in for the painter only where the painter would add nothing (no opacity, clip or turn of its own).
+        const QTransform toDevice = painter->deviceTransform();
+        const bool plainCopy = store && painter->opacity() == 1.0 && !painter->hasClipping() && toDevice.type() <= QTransform::TxScale;
+        if (plainCopy && (store->format() == QImage::Format_ARGB32_Premultiplied || store->format() == QImage::Format_RGB32)) {
             const auto deviceBox = [&toDevice](const QRect& r) {
                 const QPoint a = toDevice.map(QPointF(r.topLeft())).toPoint();
                 const QPoint b = toDevice.map(QPointF(r.x() + r.width(), r.y() + r.height())).toPoint();

@@ -42,8 +42,10 @@ double cpuMicroseconds()
 
 double median(std::vector<double> values)
 {
+    if (values.empty())
+        return 0;
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    return values[values.size() / 2];
 }
 
 // The same word change in a plain and a mirrored window, in short turns (a block of ticks in one, then a

@@ -59,6 +59,16 @@ QRegion withoutRim(const QRegion& region, const QRect& bounds)
     return inner & bounds;
 }
 
+// A box in device pixels as the painter rounds a repainted box: each edge on its own. Scaled as a corner
+// and a size instead, a box can end a row short of what render() paints at a fractional pixel ratio (a
+// row cleared and never painted showed as a dark line), or land a pixel beside the box the window cleared.
+QRect deviceBox(const QTransform& toDevice, const QRect& r)
+{
+    const QPoint a = toDevice.map(QPointF(r.topLeft())).toPoint();
+    const QPoint b = toDevice.map(QPointF(r.x() + r.width(), r.y() + r.height())).toPoint();
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())), QPoint(std::max(a.x(), b.x()) - 1, std::max(a.y(), b.y()) - 1));
+}
+
 // Keeps the panel's whole picture, unflipped, in a buffer of its own and shows the exposed part of it
 // flipped. Only what the panel repainted is drawn again, at the panel's own coordinates. Painting the
 // panel through a flipped painter would be simpler, but Qt's drop shadow (the primary button's) is made in
@@ -95,14 +105,8 @@ public:
         m_horizontal = horizontal;
         m_vertical = vertical;
         const QRect pixelArea(QPoint(0, 0), pixels);
-        // Each edge rounded on its own, as the painter rounds a repainted box to device pixels: a box
-        // scaled as a corner and a size can end a row short of what render() paints at a fractional
-        // ratio, and that row, cleared and never painted, showed as a dark line.
-        const auto inPixels = [dpr, &pixelArea](const QRect& r) {
-            const QPoint from = (QPointF(r.topLeft()) * dpr).toPoint();
-            const QPoint to = (QPointF(r.x() + r.width(), r.y() + r.height()) * dpr).toPoint();
-            return QRect(from, to - QPoint(1, 1)) & pixelArea;
-        };
+        const QTransform toBuffer = QTransform::fromScale(dpr, dpr);
+        const auto inPixels = [&toBuffer, &pixelArea](const QRect& r) { return deviceBox(toBuffer, r) & pixelArea; };
 
         const QRegion changed = !m_whole ? QRegion(panel->rect()) : fromView ? withoutRim(exposed, panel->rect()) : exposed;
         if (!changed.isEmpty()) {
@@ -116,8 +120,7 @@ public:
         // The picture replaces what is under it, as the panel's own paint does (it clears its box before
         // drawing the glass): where the window keeps no alpha, blending it over the last frame left that
         // frame showing through the glass. A window's own raster store takes the flipped pixels straight
-        // from the buffer, in one pass, into exactly the device pixels the window cleared for the repaint
-        // (each edge rounded as the painter rounds it, which matters at a fractional pixel ratio).
+        // from the buffer, in one pass, into exactly the device pixels the window cleared for the repaint.
         // Anything else (a grab into a pixmap, another pixel format) gets each piece flipped and drawn.
         QPaintDevice* target = painter->paintEngine() ? painter->paintEngine()->paintDevice() : nullptr;
         auto* store = target && target->devType() == QInternal::Image ? static_cast<QImage*>(target) : nullptr;
@@ -126,20 +129,14 @@ public:
         const QTransform toDevice = painter->deviceTransform();
         const bool plainCopy = store && painter->opacity() == 1.0 && !painter->hasClipping() && toDevice.type() <= QTransform::TxScale;
         if (plainCopy && (store->format() == QImage::Format_ARGB32_Premultiplied || store->format() == QImage::Format_RGB32)) {
-            const auto deviceBox = [&toDevice](const QRect& r) {
-                const QPoint a = toDevice.map(QPointF(r.topLeft())).toPoint();
-                const QPoint b = toDevice.map(QPointF(r.x() + r.width(), r.y() + r.height())).toPoint();
-                return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
-                             QPoint(std::max(a.x(), b.x()) - 1, std::max(a.y(), b.y()) - 1));
-            };
-            const QRect box = deviceBox(panel->rect());
+            const QRect box = deviceBox(toDevice, panel->rect());
             // Between the store's pixels and the buffer's, flipped about the panel's box (either way).
             const auto across = [this, &box](const QRect& r, int sign) {
                 return QRect(m_horizontal ? box.right() - r.right() : r.left() - sign * box.left(),
                              m_vertical ? box.bottom() - r.bottom() : r.top() - sign * box.top(), r.width(), r.height());
             };
             for (const QRect& r : exposed) {
-                const QRect shown = deviceBox(r) & store->rect() & box;
+                const QRect shown = deviceBox(toDevice, r) & store->rect() & box;
                 const QRect from = across(shown, 1) & pixelArea;
                 if (!from.isEmpty())
                     copyFlipped(*store, from, across(from, -1));

@@ -111,9 +111,23 @@ public:
         const QRegion changed = !m_whole ? QRegion(panel->rect()) : fromView ? withoutRim(exposed, panel->rect()) : exposed;
         if (!changed.isEmpty()) {
             // The children paint over a transparent ground, as they do in the translucent window.
-            for (const QRect& r : changed)
-                clear(inPixels(r));
-            panel->render(&m_buffer, changed.boundingRect().topLeft(), changed, QWidget::DrawChildren);
+            QRegion pixelsChanged;
+            for (const QRect& r : changed) {
+                const QRect box = inPixels(r);
+                clear(box);
+                pixelsChanged += box;
+            }
+            // The painter takes the bounds it rasterises paths within from the clip it begins with, and
+            // render() narrows the clip only later: begun on the whole buffer, every repaint of a word ran the
+            // panel's rounded glass through the rasteriser top to bottom. Begun on the repainted pieces, it
+            // stays inside them, as the window's own painter does.
+            QPaintEngine* engine = m_buffer.paintEngine();
+            engine->setSystemClip(pixelsChanged);
+            {
+                QPainter bufferPainter(&m_buffer);
+                panel->render(&bufferPainter, changed.boundingRect().topLeft(), changed, QWidget::DrawChildren);
+            }
+            engine->setSystemClip(QRegion());
             m_whole = true;
         }
 

@@ -51,8 +51,8 @@ double median(std::vector<double> values)
 // The same word change in a plain and a mirrored window, in short turns (a block of ticks in one, then a
 // block in the other): a machine whose speed drifts slows both alike, so the ratio holds where two
 // separate runs minutes apart differ by more than the difference being measured. A block is long enough
-// that the repaint a tick leaves for the next turn of the event loop (the mirrored one takes three)
-// falls almost always into a tick of the same window.
+// that work a tick leaves for the next turn of the event loop (the mirrored one sends the flipped
+// counterparts of its repaint to the screen there) falls almost always into a tick of the same window.
 void BM_MirrorTickWordChangePaired(benchmark::State& state)
 {
     PlayingWindow plain(0);

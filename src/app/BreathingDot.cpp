@@ -1,6 +1,5 @@
 #include "app/BreathingDot.h"
 
-#include "app/MirrorHost.h"
 #include "app/RoundedBar.h"
 
 #include <QWindow>
@@ -40,7 +39,7 @@ bool BreathingDot::dotCanBeSeen() const
 {
     if (!m_dot || !m_dot->isVisible())
         return false;
-    const QWidget* top = MirrorHost::shownWindow(m_dot);
+    const QWidget* top = m_dot->window();
     if (top->isMinimized())
         return false;
     const QWindow* handle = top->windowHandle();

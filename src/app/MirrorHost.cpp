@@ -1,12 +1,11 @@
 #include "app/MirrorHost.h"
 
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QResizeEvent>
-#include <QScrollBar>
-#include <QStyleOptionGraphicsItem>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -32,36 +31,9 @@ void copyReversed(const quint32* from, quint32* to, int n)   // to[i] = from[n-1
         to[i] = from[n - 1 - i];
 }
 
-// The view widens every rectangle the panel repaints by one pixel on each side (for antialiasing, which
-// the panel's whole-pixel pieces do not need). The region less that rim still holds every repainted
-// pixel; outside the panel counts as inside, so a repaint that reaches the panel's edge keeps its edge.
-QRegion withoutRim(const QRegion& region, const QRect& bounds)
-{
-    // Most repaints are one rectangle (a word run step): shrinking it is the erosion, without the eight
-    // region intersections below.
-    if (region.rectCount() == 1) {
-        const QRect r = *region.begin();
-        const QRect shrunk(QPoint(r.left() > bounds.left() ? r.left() + 1 : r.left(),
-                                  r.top() > bounds.top() ? r.top() + 1 : r.top()),
-                           QPoint(r.right() < bounds.right() ? r.right() - 1 : r.right(),
-                                  r.bottom() < bounds.bottom() ? r.bottom() - 1 : r.bottom()));
-        // A rectangle one pixel across is all rim (QRect's & would turn the inverted box around).
-        return shrunk.isValid() ? QRegion(shrunk & bounds) : QRegion();
-    }
-    const QRegion padded = region + (QRegion(bounds.adjusted(-1, -1, 1, 1)) - QRegion(bounds));
-    QRegion inner = padded;
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            if (dx || dy)
-                inner &= padded.translated(dx, dy);
-        }
-    }
-    return inner & bounds;
-}
-
-// A box in device pixels as the painter rounds a repainted box: each edge on its own. Scaled as a corner
-// and a size instead, a box can end a row short of what render() paints at a fractional pixel ratio (a
-// row cleared and never painted showed as a dark line), or land a pixel beside the box the window cleared.
+// A box in device pixels as the painter rounds a repainted one: each edge on its own. Scaled as a corner
+// and a size instead, a box can end a row short of the one the window cleared and painted at a fractional
+// pixel ratio, or land a pixel beside it.
 QRect deviceBox(const QTransform& toDevice, const QRect& r)
 {
     const QPoint a = toDevice.map(QPointF(r.topLeft())).toPoint();
@@ -69,260 +41,235 @@ QRect deviceBox(const QTransform& toDevice, const QRect& r)
     return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())), QPoint(std::max(a.x(), b.x()) - 1, std::max(a.y(), b.y()) - 1));
 }
 
-// Keeps the panel's whole picture, unflipped, in a buffer of its own and shows the exposed part of it
-// flipped. Only what the panel repainted is drawn again, at the panel's own coordinates. Painting the
-// panel through a flipped painter would be simpler, but Qt's drop shadow (the primary button's) is made in
-// device coordinates and lands beside the button under any transform other than a shift; glyphs would
-// also be rasterised differently from the plain view.
-class MirrorProxy : public QGraphicsProxyWidget {
-public:
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* viewport) override
-    {
-        QWidget* panel = widget();
-        if (!panel || !panel->isVisible())
-            return;
-        const QTransform flip = painter->worldTransform();
-        const bool horizontal = flip.m11() < 0, vertical = flip.m22() < 0;
-        // The rectangles being repainted, not their bounding box: a word run step and the progress bar
-        // far above it are two small pieces.
-        auto* host = viewport ? qobject_cast<MirrorHost*>(viewport->parentWidget()) : nullptr;
-        const bool fromView = host && !host->paintingRegion().isEmpty();
-        QRegion exposed = fromView ? flip.inverted().map(host->paintingRegion()) : QRegion(option->exposedRect.toAlignedRect());
-        exposed &= panel->rect();
-        if (exposed.isEmpty())
-            return;
-
-        const qreal dpr = painter->device()->devicePixelRatioF();
-        const QSize pixels = panel->size() * dpr;
-        if (m_buffer.size() != pixels || m_buffer.devicePixelRatio() != dpr) {
-            // One buffer the panel's size, drawn into at the panel's own coordinates: every part of the
-            // panel is painted at the same place each time, so the text caches keyed by the painter's
-            // transform (laid-out lines, static text) stay valid as in the plain view.
-            m_buffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            m_buffer.setDevicePixelRatio(dpr);
-            m_whole = false;
-        }
-        m_horizontal = horizontal;
-        m_vertical = vertical;
-        const QRect pixelArea(QPoint(0, 0), pixels);
-        const QTransform toBuffer = QTransform::fromScale(dpr, dpr);
-        const auto inPixels = [&toBuffer, &pixelArea](const QRect& r) { return deviceBox(toBuffer, r) & pixelArea; };
-
-        const QRegion changed = !m_whole ? QRegion(panel->rect()) : fromView ? withoutRim(exposed, panel->rect()) : exposed;
-        if (!changed.isEmpty()) {
-            // The children paint over a transparent ground, as they do in the translucent window.
-            QRegion pixelsChanged;
-            for (const QRect& r : changed) {
-                const QRect box = inPixels(r);
-                clear(box);
-                pixelsChanged += box;
-            }
-            // The painter takes the bounds it rasterises paths within from the clip it begins with, and
-            // render() narrows the clip only later: begun on the whole buffer, every repaint of a word ran the
-            // panel's rounded glass through the rasteriser top to bottom. Begun on the repainted pieces, it
-            // stays inside them, as the window's own painter does.
-            QPaintEngine* engine = m_buffer.paintEngine();
-            engine->setSystemClip(pixelsChanged);
-            {
-                QPainter bufferPainter(&m_buffer);
-                panel->render(&bufferPainter, changed.boundingRect().topLeft(), changed, QWidget::DrawChildren);
-            }
-            engine->setSystemClip(QRegion());
-            m_whole = true;
-        }
-
-        // The picture replaces what is under it, as the panel's own paint does (it clears its box before
-        // drawing the glass): where the window keeps no alpha, blending it over the last frame left that
-        // frame showing through the glass. A window's own raster store takes the flipped pixels straight
-        // from the buffer, in one pass, into exactly the device pixels the window cleared for the repaint.
-        // Anything else (a grab into a pixmap, another pixel format) gets each piece flipped and drawn.
-        QPaintDevice* target = painter->paintEngine() ? painter->paintEngine()->paintDevice() : nullptr;
-        auto* store = target && target->devType() == QInternal::Image ? static_cast<QImage*>(target) : nullptr;
-        // Source composition copies premultiplied pixels as they are into either format; the copy stands
-        // in for the painter only where the painter would add nothing (no opacity, clip or turn of its own).
-        const QTransform toDevice = painter->deviceTransform();
-        const bool plainCopy = store && painter->opacity() == 1.0 && !painter->hasClipping() && toDevice.type() <= QTransform::TxScale;
-        if (plainCopy && (store->format() == QImage::Format_ARGB32_Premultiplied || store->format() == QImage::Format_RGB32)) {
-            const QRect box = deviceBox(toDevice, panel->rect());
-            // Between the store's pixels and the buffer's, flipped about the panel's box (either way).
-            const auto across = [this, &box](const QRect& r, int sign) {
-                return QRect(m_horizontal ? box.right() - r.right() : r.left() - sign * box.left(),
-                             m_vertical ? box.bottom() - r.bottom() : r.top() - sign * box.top(), r.width(), r.height());
-            };
-            for (const QRect& r : exposed) {
-                const QRect shown = deviceBox(toDevice, r) & store->rect() & box;
-                const QRect from = across(shown, 1) & pixelArea;
-                if (!from.isEmpty())
-                    copyFlipped(*store, from, across(from, -1));
-            }
-            return;
-        }
-        painter->save();
-        painter->resetTransform();
-        painter->setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& r : exposed)
-            painter->drawImage(flip.mapRect(QRectF(r)).topLeft(), m_buffer.copy(inPixels(r)).mirrored(m_horizontal, m_vertical));
-        painter->restore();
-    }
-
-private:
-    void clear(const QRect& area)
-    {
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            std::memset(reinterpret_cast<quint32*>(m_buffer.scanLine(y)) + area.left(), 0, size_t(area.width()) * sizeof(quint32));
-    }
-
-    // Copies the buffer's area from flipped to the target's area to (the same size).
-    void copyFlipped(QImage& target, const QRect& from, const QRect& to) const
-    {
-        uchar* bits = target.bits();
-        const qsizetype stride = target.bytesPerLine();
-        for (int row = 0; row < from.height(); ++row) {
-            const auto* source = reinterpret_cast<const quint32*>(m_buffer.constScanLine(from.top() + row)) + from.left();
-            auto* line = reinterpret_cast<quint32*>(bits + stride * (m_vertical ? to.bottom() - row : to.top() + row)) + to.left();
-            if (m_horizontal)
-                copyReversed(source, line, from.width());
-            else
-                std::memcpy(line, source, size_t(from.width()) * sizeof(quint32));
-        }
-    }
-
-    QImage m_buffer;    // the panel's whole picture, unflipped
-    bool m_horizontal = false;
-    bool m_vertical = false;
-    bool m_whole = false;   // m_buffer holds the whole panel
-};
+bool rawPixels(const QImage& image)
+{
+    return image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_RGB32;
+}
 
 } // namespace
 
-MirrorHost::MirrorHost(QWidget* parent) : QGraphicsView(parent)
+MirrorHost::MirrorHost(QWidget* window, QWidget* panel) : QWidget(window)
 {
-    m_scene = new QGraphicsScene(this);
-    setScene(m_scene);
-    // Only the panel is seen: no frame, no scroll bars, no background of the view's own, so the
-    // translucent window shows the desktop around the panel's rounded corners as before.
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setBackgroundBrush(Qt::NoBrush);
-    setAttribute(Qt::WA_TranslucentBackground);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
-    setOptimizationFlags(QGraphicsView::DontAdjustForAntialiasing | QGraphicsView::DontSavePainterState);
-    // Dropped files go to the window's own drop handler, as without the mirror.
-    setAcceptDrops(false);
-    viewport()->setAcceptDrops(false);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setTransformationAnchor(QGraphicsView::NoAnchor);
-    setResizeAnchor(QGraphicsView::NoAnchor);
+    // Painted over the panel, never in the pointer's way: the flipped pointer goes to the widgets beneath.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setPanel(panel);
+    show();
+    raise();
 }
 
 MirrorHost::~MirrorHost()
 {
-    // The panel belongs to whoever embedded it; the scene would delete it with the proxy.
-    if (QWidget* panel = takePanel())
-        panel->deleteLater();
+    if (m_panel)
+        m_panel->removeEventFilter(this);
 }
 
 void MirrorHost::setPanel(QWidget* panel)
 {
-    if (QWidget* old = takePanel())
-        old->deleteLater();
-    if (!panel)
-        return;
-    // Embedded widgets must be top-level first; the proxy takes the panel's minimum size as its own.
-    panel->setParent(nullptr);
-    m_proxy = new MirrorProxy;
-    m_proxy->setWidget(panel);
-    m_scene->addItem(m_proxy);
-    m_proxy->setFocusPolicy(Qt::StrongFocus);
-    fitPanel();
-    m_proxy->setFocus();
-    panel->setFocus();
-}
-
-QWidget* MirrorHost::takePanel()
-{
-    if (!m_proxy)
-        return nullptr;
-    QWidget* panel = m_proxy->widget();
-    m_proxy->setWidget(nullptr);
-    m_scene->removeItem(m_proxy);
-    delete m_proxy;
-    m_proxy = nullptr;
-    return panel;
-}
-
-QWidget* MirrorHost::panel() const
-{
-    return m_proxy ? m_proxy->widget() : nullptr;
+    if (m_panel)
+        m_panel->removeEventFilter(this);
+    m_panel = panel;
+    if (panel)
+        panel->installEventFilter(this);
+    raise();
+    followPanel();
 }
 
 void MirrorHost::setMirrored(bool horizontal, bool vertical)
 {
+    if (horizontal == m_horizontal && vertical == m_vertical)
+        return;
     m_horizontal = horizontal;
     m_vertical = vertical;
-    fitPanel();
+    // The whole store holds the last flip: all of it is painted and turned again.
+    update();
 }
 
-bool MirrorHost::event(QEvent* event)
+bool MirrorHost::eventFilter(QObject* watched, QEvent* event)
 {
-    // The frame itself has nothing to draw (no frame, no scroll bars, no corner), yet it is repainted
-    // under every repaint of its see-through viewport: skip the painter that would draw nothing.
-    if (event->type() == QEvent::Paint)
+    if (watched == m_panel && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        followPanel();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MirrorHost::followPanel()
+{
+    if (m_panel && geometry() != m_panel->geometry())
+        setGeometry(m_panel->geometry());
+    // A new size moves the axis: nothing kept so far is where it belongs.
+    m_whole = false;
+    update();
+}
+
+QPointF MirrorHost::flippedPoint(const QPointF& local) const
+{
+    // The pixel at x is shown at width-1-x (in device pixels, whatever the scale), so the pointer over a
+    // shown pixel points at the pixel that is shown there.
+    const qreal pixel = 1.0 / devicePixelRatioF();
+    return {m_horizontal ? width() - pixel - local.x() : local.x(), m_vertical ? height() - pixel - local.y() : local.y()};
+}
+
+bool MirrorHost::deliverFlipped(QWindow* window, QEvent* event)
+{
+    if (m_delivering || !m_panel || !isVisible() || (!m_horizontal && !m_vertical))
+        return false;
+    const QPointF origin(pos());   // this widget's corner in the window
+    const auto flipped = [this, &origin](const QPointF& inWindow) { return flippedPoint(inWindow - origin) + origin; };
+    const auto deliver = [this, window, event](QEvent& copy) {
+        m_delivering = true;
+        QCoreApplication::sendEvent(window, &copy);
+        m_delivering = false;
+        event->setAccepted(copy.isAccepted());
         return true;
-    return QGraphicsView::event(event);
+    };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        // The press that makes a double-click is not given to widgets (the double-click follows it); a
+        // copy would lose that mark and be given as a third press.
+        if (e->type() == QEvent::MouseButtonPress && (e->flags() & Qt::MouseEventCreatedDoubleClick))
+            return true;
+        const QPointF at = flipped(e->position());
+        QMouseEvent copy(e->type(), at, at, e->globalPosition(), e->button(), e->buttons(), e->modifiers(), e->pointingDevice());
+        copy.setTimestamp(e->timestamp());
+        return deliver(copy);
+    }
+    case QEvent::Wheel: {
+        auto* e = static_cast<QWheelEvent*>(event);
+        QWheelEvent copy(flipped(e->position()), e->globalPosition(), e->pixelDelta(), e->angleDelta(), e->buttons(), e->modifiers(),
+                         e->phase(), e->inverted(), e->source(), e->pointingDevice());
+        copy.setTimestamp(e->timestamp());
+        return deliver(copy);
+    }
+    case QEvent::Enter: {
+        auto* e = static_cast<QEnterEvent*>(event);
+        const QPointF at = flipped(e->position());
+        QEnterEvent copy(at, at, e->globalPosition(), e->pointingDevice());
+        return deliver(copy);
+    }
+    default:
+        return false;
+    }
 }
 
 void MirrorHost::paintEvent(QPaintEvent* event)
 {
-    m_paintingRegion = event->region();
-    QGraphicsView::paintEvent(event);
-    m_paintingRegion = QRegion();
-}
-
-void MirrorHost::resizeEvent(QResizeEvent* event)
-{
-    QGraphicsView::resizeEvent(event);
-    fitPanel();
-}
-
-void MirrorHost::focusInEvent(QFocusEvent* event)
-{
-    QGraphicsView::focusInEvent(event);
-    // Keys go to the panel's own focus widget, as they did before it was embedded.
-    if (m_proxy && !m_proxy->hasFocus())
-        m_proxy->setFocus();
-}
-
-void MirrorHost::fitPanel()
-{
-    const QSize size = viewport()->size();
-    if (m_proxy)
-        m_proxy->setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
-    setSceneRect(0, 0, size.width(), size.height());
-    // A whole-pixel flip about the panel's own edges: scene pixel x lands on view pixel width-1-x.
-    QTransform flip;
-    flip.translate(m_horizontal ? size.width() : 0, m_vertical ? size.height() : 0);
-    flip.scale(m_horizontal ? -1 : 1, m_vertical ? -1 : 1);
-    setTransform(flip);
-    // With no anchor the view keeps its scroll position; the scene's origin must stay at the corner.
-    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
-    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
-}
-
-QWidget* MirrorHost::shownWindow(const QWidget* widget)
-{
-    if (!widget)
-        return nullptr;
-    QWidget* top = widget->window();
-    // Nested hosts are not made, but a loop keeps this right if they ever are.
-    while (QGraphicsProxyWidget* proxy = top->graphicsProxyWidget()) {
-        QGraphicsScene* scene = proxy->scene();
-        if (!scene || scene->views().isEmpty())
-            break;
-        top = scene->views().constFirst()->window();
+    if (!m_panel || (!m_horizontal && !m_vertical))
+        return;
+    QPainter painter(this);
+    // Everything beneath this widget was painted just now, as it is, into the same device: the window's
+    // store, or a picture taken of the window.
+    QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    QImage* image = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    const QTransform toDevice = painter.deviceTransform();
+    const QRect box = deviceBox(toDevice, rect());
+    const bool inPlace = image && rawPixels(*image) && toDevice.type() <= QTransform::TxScale && painter.opacity() == 1.0
+        && image->rect().contains(box);
+    if (!inPlace) {
+        // Some other device: the panel drawn again, flipped, over what was painted.
+        QImage picture = drawnAgain(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(devicePixelRatioF());
+        painter.setClipRegion(event->region());
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(rect(), picture.mirrored(m_horizontal, m_vertical));
+        return;
     }
-    return top;
+    QRegion pieces;   // repainted, in device pixels, each as the painter cleared it
+    for (const QRect& r : event->region())
+        pieces += deviceBox(toDevice, r) & box;
+    QRegion counterparts;   // where the repainted pixels are shown
+    for (const QRect& r : pieces)
+        counterparts += QRect(m_horizontal ? box.left() + box.right() - r.right() : r.left(),
+                              m_vertical ? box.top() + box.bottom() - r.bottom() : r.top(), r.width(), r.height());
+
+    QBackingStore* store = window()->backingStore();
+    if (!store || device != store->paintDevice()) {
+        // A picture taken of the window holds all it asked for. Where that includes every counterpart, it is
+        // flipped in place from a copy of itself; a part of the window only is drawn once more.
+        const bool symmetric = (counterparts - pieces).isEmpty();
+        writeFlipped(*image, box, pieces, symmetric ? image->copy(box) : drawnAgain(box.size(), image->format()));
+        return;
+    }
+
+    // The window's store: what was repainted is kept, unflipped, beside the rest of the picture; then the
+    // repainted pixels and their counterparts are written flipped. The store ends up the flipped picture
+    // throughout, as the screen shows it.
+    if (m_picture.size() != box.size() || m_picture.format() != image->format()) {
+        m_picture = QImage(box.size(), image->format());
+        m_whole = false;
+    }
+    if (!m_whole && !(QRegion(box) - pieces).isEmpty()) {
+        // Repainted in part before the whole was ever kept (the first frame after a change of size comes
+        // whole, so this is rare): the rest is drawn once.
+        m_picture = drawnAgain(box.size(), image->format());
+    }
+    m_whole = true;
+    const int stride = int(image->bytesPerLine());
+    const uchar* from = image->constBits();
+    for (const QRect& r : pieces) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(reinterpret_cast<quint32*>(m_picture.scanLine(y - box.top())) + (r.left() - box.left()),
+                        reinterpret_cast<const quint32*>(from + qsizetype(stride) * y) + r.left(), size_t(r.width()) * sizeof(quint32));
+    }
+    writeFlipped(*image, box, pieces + counterparts, m_picture);
+
+    // The window sends the repainted pieces to the screen; the counterparts beyond them go after it.
+    const QRegion beyond = counterparts - pieces;
+    if (beyond.isEmpty())
+        return;
+    const QTransform toLogical = toDevice.inverted();
+    const QPoint origin = mapTo(window(), QPoint());
+    for (const QRect& r : beyond)
+        m_pendingFlush += toLogical.mapRect(QRectF(r)).toAlignedRect().translated(origin);
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QMetaObject::invokeMethod(this, &MirrorHost::flushPending, Qt::QueuedConnection);
+    }
+}
+
+void MirrorHost::writeFlipped(QImage& target, const QRect& box, const QRegion& pieces, const QImage& source) const
+{
+    uchar* bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    for (const QRect& r : pieces) {
+        const QRect to = r & box;
+        if (to.isEmpty())
+            continue;
+        // The source pixel of each written one, relative to the box.
+        const int left = m_horizontal ? box.right() - to.right() : to.left() - box.left();
+        for (int y = to.top(); y <= to.bottom(); ++y) {
+            const int row = m_vertical ? box.bottom() - y : y - box.top();
+            const auto* line = reinterpret_cast<const quint32*>(source.constScanLine(row)) + left;
+            auto* out = reinterpret_cast<quint32*>(bits + stride * y) + to.left();
+            if (m_horizontal)
+                copyReversed(line, out, to.width());
+            else
+                std::memcpy(out, line, size_t(to.width()) * sizeof(quint32));
+        }
+    }
+}
+
+QImage MirrorHost::drawnAgain(const QSize& pixels, QImage::Format format) const
+{
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    picture.fill(Qt::transparent);
+    if (m_panel)
+        m_panel->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    picture.setDevicePixelRatio(1);
+    return format == picture.format() ? picture : picture.convertToFormat(format);
+}
+
+void MirrorHost::flushPending()
+{
+    m_flushQueued = false;
+    const QRegion region = std::exchange(m_pendingFlush, QRegion());
+    QWidget* w = window();
+    if (region.isEmpty() || !w->isVisible() || !w->windowHandle() || !w->backingStore())
+        return;
+    w->backingStore()->flush(region, w->windowHandle());
 }

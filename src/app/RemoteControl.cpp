@@ -1,7 +1,6 @@
 #include "app/RemoteControl.h"
 
 #include "app/CommandSet.h"
-#include "app/MirrorHost.h"
 #include "app/ScreenPresentation.h"
 #include "app/TransparentWindow.h"
 #include "app/VedudedContentView.h"
@@ -559,7 +558,7 @@ QByteArray RemoteControl::stateMessage() const
         const UserSettings& settings = UserSettings::shared();
         o.insert(QStringLiteral("mirrorHorizontal"), settings.mirrorHorizontal());
         o.insert(QStringLiteral("mirrorVertical"), settings.mirrorVertical());
-        auto* window = qobject_cast<TransparentWindow*>(MirrorHost::shownWindow(view));
+        auto* window = qobject_cast<TransparentWindow*>(view->window());
         o.insert(QStringLiteral("presenting"), window && ScreenPresentation::of(window).isPresenting());
         Q_UNUSED(stageKey);
     } else {

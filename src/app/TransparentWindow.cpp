@@ -53,15 +53,6 @@ void TransparentWindow::setContentView(QWidget* view)
 {
     if (view == m_content)
         return;
-    if (m_mirror) {
-        // The old view leaves the mirror; the new one is mirrored in its place.
-        if (QWidget* old = m_mirror->takePanel())
-            old->setParent(nullptr);
-        m_content = view;
-        if (view)
-            m_mirror->setPanel(view);
-        return;
-    }
     if (m_content) {
         layout()->removeWidget(m_content);
         m_content->setParent(nullptr);
@@ -72,37 +63,21 @@ void TransparentWindow::setContentView(QWidget* view)
         layout()->addWidget(view);
         view->show();
     }
+    // The mirror lies over whichever view is shown.
+    if (m_mirror)
+        m_mirror->setPanel(view);
 }
 
 void TransparentWindow::setMirrored(bool horizontal, bool vertical)
 {
     if (!horizontal && !vertical) {
-        if (!m_mirror)
-            return;
-        const bool hadFocus = m_mirror->hasFocus();
-        QWidget* view = m_mirror->takePanel();
-        layout()->removeWidget(m_mirror);
         delete m_mirror;
         m_mirror = nullptr;
-        if (view) {
-            view->setParent(this);
-            layout()->addWidget(view);
-            view->show();
-            if (hadFocus || isActiveWindow())
-                view->setFocus();
-        }
+        update();   // the store still holds the flipped picture
         return;
     }
-    if (!m_mirror) {
-        m_mirror = new MirrorHost(this);
-        if (m_content) {
-            layout()->removeWidget(m_content);
-            m_mirror->setPanel(m_content);
-        }
-        layout()->addWidget(m_mirror);
-        m_mirror->show();
-        m_mirror->setFocus();
-    }
+    if (!m_mirror)
+        m_mirror = new MirrorHost(this, m_content);
     m_mirror->setMirrored(horizontal, vertical);
 }
 
@@ -160,6 +135,9 @@ bool TransparentWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_watched)
         return QWidget::eventFilter(watched, event);
+    // The mirror's flipped copy of an event this filter has already seen goes on to the widgets as it is.
+    if (m_mirror && m_mirror->delivering())
+        return false;
     switch (event->type()) {
     case QEvent::MouseMove: {
         auto* me = static_cast<QMouseEvent*>(event);
@@ -193,6 +171,9 @@ bool TransparentWindow::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
+    // The edges above are the window's real ones; what lies under the pointer inside is the mirrored panel.
+    if (m_mirror && m_mirror->deliverFlipped(m_watched, event))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -24,7 +24,7 @@ public:
     QWidget* contentView() const { return m_content; }
 
     // Shows the content view flipped (beam-splitter glass); both false shows it as it is. The view stays
-    // the same object, only embedded in a mirror while one is on.
+    // where it is, a child of this window; the mirror lies over it while one is on.
     void setMirrored(bool horizontal, bool vertical);
     MirrorHost* mirrorHost() const { return m_mirror; }
 

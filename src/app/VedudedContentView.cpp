@@ -2,7 +2,6 @@
 
 #include "app/AlertText.h"
 #include "app/FadeWidget.h"
-#include "app/MirrorHost.h"
 #include "app/RoundedBar.h"
 #include "app/SaveFailureNotice.h"
 #include "app/TintedLabel.h"
@@ -41,13 +40,13 @@ VedudedContentView::VedudedContentView(QWidget* parent, std::shared_ptr<Playback
     setFocusPolicy(Qt::StrongFocus);
 
     showAlert = [this](const QString& text, const QString& informativeText) {
-        QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Ok, MirrorHost::shownWindow(this));
+        QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Ok, window());
         box.setInformativeText(informativeText);
         localizeAlert(box, alertDetails());
         box.exec();
     };
     confirmDelete = [this](const QString& text, const QString& informativeText) {
-        QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::NoButton, MirrorHost::shownWindow(this));
+        QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::NoButton, window());
         box.setInformativeText(informativeText);
         QPushButton* deleteButton = box.addButton(L(L10nKey::dialogDelete), QMessageBox::DestructiveRole);
         box.addButton(L(L10nKey::dialogCancel), QMessageBox::RejectRole);
@@ -56,7 +55,7 @@ VedudedContentView::VedudedContentView(QWidget* parent, std::shared_ptr<Playback
         return box.clickedButton() == deleteButton;
     };
     offerRetry = [this](const QString& text, const QString& informativeText) {
-        QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Ok, MirrorHost::shownWindow(this));
+        QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Ok, window());
         box.setInformativeText(informativeText);
         QPushButton* again = box.addButton(L(L10nKey::alertTryAgain), QMessageBox::AcceptRole);
         localizeAlert(box, alertDetails());
@@ -64,7 +63,7 @@ VedudedContentView::VedudedContentView(QWidget* parent, std::shared_ptr<Playback
         return box.clickedButton() == again;
     };
     offerAction = [this](const QString& text, const QString& informativeText, const QString& actionTitle) {
-        QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Ok, MirrorHost::shownWindow(this));
+        QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Ok, window());
         box.setInformativeText(informativeText);
         QPushButton* action = box.addButton(actionTitle, QMessageBox::ActionRole);
         localizeAlert(box, alertDetails());

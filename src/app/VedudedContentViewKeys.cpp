@@ -1,7 +1,6 @@
 // Keys of the main view and its toolbar.
 #include "app/VedudedContentView.h"
 
-#include "app/MirrorHost.h"
 #include "app/PhysicalKey.h"
 #include "app/ViewCommands.h"
 #include "app/VedudedApp.h"
@@ -74,8 +73,8 @@ void VedudedContentView::toolCaptureTapped()
 {
     const bool allowed = !UserSettings::shared().allowScreenCapture();
     UserSettings::shared().setAllowScreenCapture(allowed);
-    // Inside a mirror, window() is the embedded panel itself; the rule belongs to the shown window.
-    if (QWidget* shown = MirrorHost::shownWindow(this); shown != this)
+    // The rule belongs to the window the view is shown in.
+    if (QWidget* shown = window(); shown != this)
         VedudedApp::applyCaptureRule(shown, allowed);
     updateCaptureButton();
     logInfo(QStringLiteral("[capture] protection wanted from the toolbar: ") + (allowed ? QStringLiteral("off") : QStringLiteral("on")));

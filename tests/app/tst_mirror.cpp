@@ -90,6 +90,8 @@ private slots:
     void mirroredPictureIsTheFlippedOne();
     void smallRepaintsKeepTheScreenWhole_data();
     void smallRepaintsKeepTheScreenWhole();
+    void theWindowSystemShowsWhatAWholeRepaintShows_data();
+    void theWindowSystemShowsWhatAWholeRepaintShows();
     void clicksLandOnTheMirroredButtons_data();
     void clicksLandOnTheMirroredButtons();
     void keysStillReachTheView();
@@ -186,6 +188,45 @@ void TestMirror::smallRepaintsKeepTheScreenWhole()
     QVERIFY2(share < 0.0005, qPrintable(QStringLiteral("%1 % of pixels differ").arg(share * 100, 0, 'f', 3)));
 }
 
+void TestMirror::theWindowSystemShowsWhatAWholeRepaintShows_data()
+{
+    mirroredPictureIsTheFlippedOne_data();
+}
+
+// The window sends a repaint's pieces to the screen itself; the mirror sends their flipped counterparts
+// (elsewhere in the window) after it. On a real display server, once the words have advanced and all has
+// come to rest, the screen shows what it shows after the whole window is painted again.
+void TestMirror::theWindowSystemShowsWhatAWholeRepaintShows()
+{
+    QFETCH(bool, horizontal);
+    QFETCH(bool, vertical);
+    Rig rig;
+    rig.window.setMirrored(horizontal, vertical);
+    rig.picture();
+    rig.view->playAtPace();
+    QTRY_VERIFY(rig.view->isPacePlaying());
+    QTest::qWait(1500);   // several words at the default pace, each a small repaint
+    rig.view->playPause();
+
+    const auto shown = [&rig] {
+        QCoreApplication::processEvents();
+        return rig.window.screen()->grabWindow(rig.window.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    // At rest: no fade or badge still moving.
+    QImage before = shown();
+    for (QDeadlineTimer wait(10000); !wait.hasExpired();) {
+        QTest::qWait(150);
+        const QImage next = shown();
+        if (next == before)
+            break;
+        before = next;
+    }
+    rig.window.repaint();
+    const QImage after = shown();
+    const double share = differingShare(before, after, 2);
+    QVERIFY2(share < 0.0005, qPrintable(QStringLiteral("%1 % of pixels differ").arg(share * 100, 0, 'f', 3)));
+}
+
 void TestMirror::clicksLandOnTheMirroredButtons_data()
 {
     QTest::addColumn<bool>("horizontal");
@@ -213,11 +254,13 @@ void TestMirror::clicksLandOnTheMirroredButtons()
     QVERIFY(host);
     QCoreApplication::processEvents();
 
+    // The pointer as the window system gives it, through the window.
+    QWindow* shown = rig.window.windowHandle();
     // Where the button was drawn before: now other pixels of the panel, not the button.
-    QTest::mouseClick(host->viewport(), Qt::LeftButton, {}, where);
+    QTest::mouseClick(shown, Qt::LeftButton, {}, where);
     QVERIFY2(!rig.sent.contains(command), qPrintable(rig.sent.join(u' ')));
     // Where it is seen now.
-    QTest::mouseClick(host->viewport(), Qt::LeftButton, {}, flipped(where, host->viewport()->size(), horizontal, vertical));
+    QTest::mouseClick(shown, Qt::LeftButton, {}, flipped(where, host->size(), horizontal, vertical));
     QCOMPARE(rig.sent.count(command), 1);
 }
 
@@ -260,13 +303,12 @@ void TestMirror::backgroundPressesStillReachTheWindow()
     rig.window.installEventFilter(&counter);
     int menus = 0;
     rig.window.onContextMenu = [&menus](const QPoint&) { ++menus; };
-    QWidget* viewport = rig.window.mirrorHost()->viewport();
-    const QPoint empty(viewport->width() / 2, viewport->height() * 3 / 8);   // between the lines
-    QTest::mousePress(viewport, Qt::LeftButton, {}, empty);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, empty);
+    QWindow* shown = rig.window.windowHandle();
+    const QPoint empty(rig.window.width() / 2, rig.window.height() * 3 / 8);   // between the lines
+    QTest::mousePress(shown, Qt::LeftButton, {}, empty);
+    QTest::mouseRelease(shown, Qt::LeftButton, {}, empty);
     QCOMPARE(counter.presses, 1);
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, empty, viewport->mapToGlobal(empty));
-    QCoreApplication::sendEvent(viewport, &menu);
+    QTest::mouseClick(shown, Qt::RightButton, {}, empty);
     QCOMPARE(menus, 1);
     QVERIFY(rig.sent.isEmpty());
 }
@@ -297,7 +339,8 @@ void TestMirror::settingIsReadAtStartAndOnChange()
     QVERIFY(host);
     QVERIFY(host->mirroredVertically() && !host->mirroredHorizontally());
     QCOMPARE(host->panel(), app->contentView());
-    // Embedded, the panel is a window of its own that nothing may move or stack.
+    QCOMPARE(host->geometry(), app->contentView()->geometry());
+    // Mirrored, the panel still fills the window, with the mirror over it.
     QCOMPARE(app->contentView()->geometry(), QRect(QPoint(0, 0), app->window()->size()));
 
     // The command flips the setting and the window at once.
